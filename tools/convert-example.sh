@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, installs velkor, converts the bundled example model to an
+# R/deSolve model file (example_model.R in the current folder) and shows it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/tools/install-deps.sh"
+MAKEFLAGS="-j$(nproc)" R CMD INSTALL --no-docs --no-html "$here" > /tmp/velkor-install.log 2>&1 ||
+  { cat /tmp/velkor-install.log; exit 1; }
+Rscript --vanilla -e '
+  library(velkor)
+  input <- system.file("extdata", "example.xml", package = "velkor")
+  convertReactions(input, "example_model.R", "R")
+  writeLines(readLines("example_model.R"))
+'
