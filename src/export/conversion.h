@@ -1,0 +1,28 @@
+// Shared declarations of the conversion: its file-scope tables and the writers that
+// the dispatch reaches. The tables are defined in convert.cpp.
+#ifndef VELKOR_EXPORT_CONVERSION_H
+#define VELKOR_EXPORT_CONVERSION_H
+
+#include <sbml/SBMLTypes.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+// Species that the input model drives by a rate rule with math, as the input spells them.
+extern std::set<std::string> rateRuleSpecies;
+
+// Identifiers renamed for the target: new identifier -> the identifier it replaced.
+extern std::map<std::string, std::string> renameMap;
+
+// Compartment identifier -> time derivative of its size, for compartments whose size an
+// assignment rule defines; a null tree stands for a derivative that is identically zero.
+extern std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
+
+// The writers. Each borrows the converted document and writes the file at the path.
+void writeFileR(SBMLDocument* document, std::string outputFile);
+
+#endif
