@@ -1,6 +1,6 @@
 # Small SBML documents for the model-access tests, written once per test run into a
-# temporary folder; sbml_fixture(name) gives the path of one.
-sbml_fixtures <- local({
+# temporary folder; access_fixture(name) gives the path of one.
+access_fixtures <- local({
   l3v2 <- function(body, extra = "") paste0(
     '<?xml version="1.0" encoding="UTF-8"?>\n',
     '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"', extra, '>\n',
@@ -130,25 +130,25 @@ sbml_fixtures <- local({
   )
 })
 
-sbml_fixture_dir <- local({
+access_fixture_dir <- local({
   dir <- file.path(tempdir(), "velkor-access-fixtures")
   dir.create(dir, showWarnings = FALSE)
-  for (name in names(sbml_fixtures)) {
-    writeLines(sbml_fixtures[[name]], file.path(dir, paste0(name, ".xml")), sep = "")
+  for (name in names(access_fixtures)) {
+    writeLines(access_fixtures[[name]], file.path(dir, paste0(name, ".xml")), sep = "")
   }
   dir
 })
 
-sbml_fixture <- function(name) {
-  if (name == "missing") return(file.path(sbml_fixture_dir, "missing.xml"))
-  stopifnot(name %in% names(sbml_fixtures))
-  file.path(sbml_fixture_dir, paste0(name, ".xml"))
+access_fixture <- function(name) {
+  if (name == "missing") return(file.path(access_fixture_dir, "missing.xml"))
+  stopifnot(name %in% names(access_fixtures))
+  file.path(access_fixture_dir, paste0(name, ".xml"))
 }
 
 # Runs a call and keeps what it printed on R's console (output) and on R's error stream
 # (messages), its value, the message of the error that ended it and the texts of the
 # warnings it raised (muffled, so that they do not reach the error stream).
-console_of <- function(expr) {
+access_console <- function(expr) {
   value <- NULL
   error <- NULL
   warnings <- character()
@@ -168,8 +168,8 @@ console_of <- function(expr) {
 }
 
 # A handle on a fixture, loaded without its console output.
-model_of <- function(name) {
+access_model <- function(name) {
   handle <- NULL
-  capture.output(handle <- getModel(sbml_fixture(name)))
+  capture.output(handle <- getModel(access_fixture(name)))
   handle
 }

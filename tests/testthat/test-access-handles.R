@@ -11,7 +11,7 @@ handle_routines <- list(
 test_that("every query refuses what is not a live model handle, before it prints", {
   restored <- tempfile(fileext = ".rds")
   on.exit(unlink(restored))
-  saveRDS(model_of("rich"), restored)
+  saveRDS(access_model("rich"), restored)
   foreign_message <- "Expecting a model handle made by getModel()."
   cases <- list(
     list("rich.xml", "Expecting an external pointer: [type=character]."),
@@ -21,10 +21,10 @@ test_that("every query refuses what is not a live model handle, before it prints
     list(getNativeSymbolInfo("_velkor_getModel", "velkor")$address, foreign_message),
     list(new("externalptr"), foreign_message),
     list(readRDS(restored), "external pointer is not valid"),
-    list(model_of("no_model"), "external pointer is not valid"))
+    list(access_model("no_model"), "external pointer is not valid"))
   for (name in names(handle_routines)) {
     for (case in cases) {
-      run <- console_of(handle_routines[[name]](case[[1]]))
+      run <- access_console(handle_routines[[name]](case[[1]]))
       expect_identical(c(name, run$error), c(name, case[[2]]))
       expect_identical(run$output, character())
     }
@@ -32,7 +32,7 @@ test_that("every query refuses what is not a live model handle, before it prints
 })
 
 test_that("handles are released once by the garbage collector, on every way out, without invalid access", {
-  path <- function(name) deparse(sbml_fixture(name))
+  path <- function(name) deparse(access_fixture(name))
   routines <- paste0(names(handle_routines), "(h)", collapse = "; ")
   result <- run_under_valgrind(c(
     # A query of every kind on live handles, each handle then dropped and collected.

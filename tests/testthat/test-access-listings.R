@@ -1,8 +1,8 @@
 # Listings of rules, kinetic laws, function definitions and events on the console.
 
 test_that("each listing numbers its items from 0 and skips items without math", {
-  rich <- model_of("rich")
-  listing <- function(routine) console_of(routine(rich))
+  rich <- access_model("rich")
+  listing <- function(routine) access_console(routine(rich))
 
   expect_identical(listing(getRuleMath), list(
     output = c("Rule 0, formula: k2 = 2 * k1",
@@ -34,26 +34,26 @@ test_that("each listing numbers its items from 0 and skips items without math", 
 })
 
 test_that("the rate law column is the formula the kinetic law listing prints", {
-  rich <- model_of("rich")
-  listed <- sub("^Reaction [0-9]+, formula: ", "", console_of(getReactionMath(rich))$output)
+  rich <- access_model("rich")
+  listed <- sub("^Reaction [0-9]+, formula: ", "", access_console(getReactionMath(rich))$output)
   expect_identical(listed, setdiff(getReactionTable(rich)$RateLaw, ""))
 })
 
 test_that("an argument without a name prints as nothing and later lines still print", {
-  run <- console_of(getFunctionDefinition(model_of("null_argument")))
+  run <- access_console(getFunctionDefinition(access_model("null_argument")))
   expect_identical(run$output, c("FunctionDefinition 0, u(, x) := x",
                                  "FunctionDefinition 1, v(x) := x"))
   expect_identical(capture.output(cat("after\n")), "after")
 })
 
 test_that("a model without the listed kind is an error and nothing is printed", {
-  shell <- model_of("compartments_only")
+  shell <- access_model("compartments_only")
   cases <- list(list(getRuleMath, "No Rules present in the model."),
                 list(getReactionMath, "No Reactions present in the model."),
                 list(getFunctionDefinition, "No Function definitions present in the model."),
                 list(getEventMath, "No Events present in the model."))
   for (case in cases) {
-    run <- console_of(case[[1]](shell))
+    run <- access_console(case[[1]](shell))
     expect_identical(run$error, case[[2]])
     expect_identical(run$output, character())
   }

@@ -1,7 +1,7 @@
 # Vector queries and data-frame tables on a loaded model.
 
 test_that("vector queries follow model order and fall back from name to identifier", {
-  rich <- model_of("rich")
+  rich <- access_model("rich")
   expect_identical(getCmtNames(rich), c("Cell", "c2"))
   expect_identical(getCmtSizes(rich), c(2, NaN))
   expect_identical(getNumSpecies(rich), 4L)
@@ -9,27 +9,27 @@ test_that("vector queries follow model order and fall back from name to identifi
   # Amount first, then concentration, else NA; an amount set to NaN stays NaN.
   expect_identical(getSpeciesIC(rich), c(A = 5, B = 0.5, C = NA_real_, D = NaN))
 
-  level2 <- model_of("level2")
+  level2 <- access_model("level2")
   expect_identical(getCmtSizes(level2), 1)
   expect_identical(getSpeciesIC(level2), c(S = NA_real_, T = 1))
   expect_identical(getSpeciesNames(level2), c("S", "Tau"))
 })
 
 test_that("a model without species or compartments", {
-  shell <- model_of("compartments_only")
+  shell <- access_model("compartments_only")
   expect_identical(getCmtNames(shell), c("Outside", "inner"))
   expect_identical(getCmtSizes(shell), c(10, NaN))
   expect_identical(getNumSpecies(shell), 0L)
   expect_error(getSpeciesNames(shell), "^No species present\\.$")
   expect_error(getSpeciesIC(shell), "^No species present\\.$")
 
-  bare <- model_of("null_argument")
+  bare <- access_model("null_argument")
   expect_identical(getCmtNames(bare), character())
   expect_identical(getCmtSizes(bare), numeric())
 })
 
 test_that("Level 3 tables give NaN for unset values and keep column names, order and types", {
-  rich <- model_of("rich")
+  rich <- access_model("rich")
   expect_identical(getParameterTable(rich), data.frame(
     Number = c(1, 2, 3, 4), ID = c("k1", "k2", "x", "y"), Name = c("", "rate two", "", ""),
     Value = c(0.1, NaN, 4, 6), Units = c("per_second", "", "", "")))
@@ -45,7 +45,7 @@ test_that("Level 3 tables give NaN for unset values and keep column names, order
 })
 
 test_that("Level 2 tables give libSBML's Level 2 defaults, and NaN for a missing compartment", {
-  level2 <- model_of("level2")
+  level2 <- access_model("level2")
   expect_identical(getParameterTable(level2), data.frame(
     Number = 1, ID = "p", Name = "", Value = 0, Units = ""))
   expect_identical(getReactionTable(level2), data.frame(
@@ -59,7 +59,7 @@ test_that("Level 2 tables give libSBML's Level 2 defaults, and NaN for a missing
 })
 
 test_that("in a Level 1 model the name column holds the identifier", {
-  level1 <- model_of("level1")
+  level1 <- access_model("level1")
   expect_identical(getParameterTable(level1)$Name, "k")
   expect_identical(getReactionTable(level1)[c("ID", "Name", "RateLaw")],
                    data.frame(ID = "r1", Name = "r1", RateLaw = "k * S1"))
@@ -68,7 +68,7 @@ test_that("in a Level 1 model the name column holds the identifier", {
 })
 
 test_that("a table of a kind the model lacks is an error, not an empty data frame", {
-  shell <- model_of("compartments_only")
+  shell <- access_model("compartments_only")
   expect_error(getParameterTable(shell), "^No parameters present in the model\\.$")
   expect_error(getReactionTable(shell), "^No reactions present in the model\\.$")
   expect_error(getSpeciesTable(shell), "^No species present\\.$")

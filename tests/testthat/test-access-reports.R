@@ -16,8 +16,8 @@ listed_entries <- function(messages) {
 }
 
 test_that("getModel on a clean file prints its heading and file line and returns a working handle", {
-  path <- sbml_fixture("rich")
-  run <- console_of(getModel(path))
+  path <- access_fixture("rich")
+  run <- access_console(getModel(path))
   expect_identical(run$output, c(heading(path, 0), file_line(path, 3, 2)))
   expect_identical(run$messages, character())
   expect_identical(run$warnings, character())
@@ -27,8 +27,8 @@ test_that("getModel on a clean file prints its heading and file line and returns
 })
 
 test_that("printSBML prints the model summary with aligned labels", {
-  path <- sbml_fixture("rich")
-  run <- console_of(printSBML(path))
+  path <- access_fixture("rich")
+  run <- access_console(printSBML(path))
   expect_identical(run$output, c(
     heading(path, 0), file_line(path, 3, 2),
     "                 id: tiny",
@@ -51,8 +51,8 @@ test_that("printSBML prints the model summary with aligned labels", {
 })
 
 test_that("the summary labels the identifier by level, shows (empty) and leaves out a missing SBO term", {
-  path <- sbml_fixture("level1")
-  run <- console_of(printSBML(path))
+  path <- access_fixture("level1")
+  run <- access_console(printSBML(path))
   expect_identical(run$output, c(
     heading(path, 0), file_line(path, 1, 2),
     "               name: one",
@@ -71,8 +71,8 @@ test_that("the summary labels the identifier by level, shows (empty) and leaves 
     ""))
   expect_identical(run$value, 0L)
 
-  path <- sbml_fixture("level2")
-  run <- console_of(printSBML(path))
+  path <- access_fixture("level2")
+  run <- access_console(printSBML(path))
   expect_identical(run$output[5:9], c("", sprintf("File: %s (Level 2, version 4)", path),
                                       "                 id: (empty)",
                                       "functionDefinitions: 0",
@@ -81,17 +81,17 @@ test_that("the summary labels the identifier by level, shows (empty) and leaves 
 })
 
 test_that("echoSBML prints the heading with the size of the log", {
-  path <- sbml_fixture("rich")
-  run <- console_of(echoSBML(path))
+  path <- access_fixture("rich")
+  run <- access_console(echoSBML(path))
   expect_identical(run$output, heading(path, 0))
   expect_identical(run$messages, character())
   expect_identical(run$value, 0L)
 })
 
 test_that("a file with one warning: getModel warns and loads, the reports list the log", {
-  path <- sbml_fixture("one_warning")
+  path <- access_fixture("one_warning")
 
-  run <- console_of(getModel(path))
+  run <- access_console(getModel(path))
   expect_identical(run$output, c(heading(path, 0, 1), file_line(path, 3, 2)))
   expect_identical(run$messages[1], "libSBML reported the following non-fatal diagnostics:")
   expect_identical(listed_entries(run$messages), "99108 Warning")
@@ -100,13 +100,13 @@ test_that("a file with one warning: getModel warns and loads, the reports list t
     "The model was loaded anyway; convertReactions() would accept it too."))
   expect_identical(getNumSpecies(run$value), 0L)
 
-  run <- console_of(printSBML(path))
+  run <- access_console(printSBML(path))
   expect_identical(run$output, heading(path, 1))
   expect_identical(run$messages[1], "Encountered the following SBML errors:")
   expect_identical(listed_entries(run$messages), "99108 Warning")
   expect_identical(run$value, 1L)
 
-  run <- console_of(echoSBML(path))
+  run <- access_console(echoSBML(path))
   expect_identical(run$output, heading(path, 1))
   expect_match(run$messages[1], "^line ")
   expect_identical(listed_entries(run$messages), "99108 Warning")
@@ -114,7 +114,7 @@ test_that("a file with one warning: getModel warns and loads, the reports list t
 })
 
 test_that("under options(warn = 2) the warning of getModel ends the call before the file line", {
-  path <- sbml_fixture("one_warning")
+  path <- access_fixture("one_warning")
   old <- options(warn = 2)
   on.exit(options(old))
   error <- NULL
@@ -127,10 +127,10 @@ test_that("under options(warn = 2) the warning of getModel ends the call before 
 })
 
 test_that("a file with errors and warnings: getModel lists everything and stops", {
-  path <- sbml_fixture("errors_and_warnings")
+  path <- access_fixture("errors_and_warnings")
   entries <- c(rep("99107 Error", 2), rep("99108 Warning", 3))
 
-  run <- console_of(getModel(path))
+  run <- access_console(getModel(path))
   expect_identical(run$output, heading(path, 2, 3))
   expect_identical(run$messages[1], "Encountered the following SBML errors:")
   expect_identical(listed_entries(run$messages), entries)
@@ -139,21 +139,21 @@ test_that("a file with errors and warnings: getModel lists everything and stops"
     "The model was not loaded."))
   expect_identical(run$warnings, character())
 
-  run <- console_of(printSBML(path))
+  run <- access_console(printSBML(path))
   expect_identical(run$output, heading(path, 5))
   expect_identical(listed_entries(run$messages), entries)
   expect_identical(run$value, 1L)
 
-  run <- console_of(echoSBML(path))
+  run <- access_console(echoSBML(path))
   expect_identical(run$output, heading(path, 5))
   expect_identical(listed_entries(run$messages), entries)
   expect_identical(run$value, 5L)
 })
 
 test_that("a path that names no file is one error, printed and quoted as given", {
-  path <- file.path(dirname(sbml_fixture("missing")), "no such 'file'.xml")
+  path <- file.path(dirname(access_fixture("missing")), "no such 'file'.xml")
 
-  run <- console_of(getModel(path))
+  run <- access_console(getModel(path))
   expect_identical(run$output, heading(path, 1))
   expect_identical(run$messages[1], "Encountered the following SBML errors:")
   expect_identical(listed_entries(run$messages), "00002 Error")
@@ -161,34 +161,34 @@ test_that("a path that names no file is one error, printed and quoted as given",
     "Cannot read '", path, "': libSBML reported 1 SBML error(s), listed above.  ",
     "The model was not loaded."))
 
-  run <- console_of(printSBML(path))
+  run <- access_console(printSBML(path))
   expect_identical(run$output, heading(path, 1))
   expect_identical(run$messages[1], "Encountered the following SBML errors:")
   expect_identical(run$value, 1L)
 
-  run <- console_of(echoSBML(path))
+  run <- access_console(echoSBML(path))
   expect_identical(listed_entries(run$messages), "00002 Error")
   expect_identical(run$value, 1L)
 })
 
 test_that("a document without a model gives a handle that no query accepts", {
-  path <- sbml_fixture("no_model")
-  run <- console_of(getModel(path))
+  path <- access_fixture("no_model")
+  run <- access_console(getModel(path))
   expect_identical(run$output, c(heading(path, 0), file_line(path, 3, 2)))
   expect_error(getNumSpecies(run$value), "external pointer is not valid", fixed = TRUE)
 
-  run <- console_of(printSBML(path))
+  run <- access_console(printSBML(path))
   expect_identical(run$output, c(heading(path, 0), file_line(path, 3, 2), "No model present."))
   expect_identical(run$value, 1L)
 
-  expect_identical(console_of(echoSBML(path))$value, 0L)
+  expect_identical(access_console(echoSBML(path))$value, 0L)
 })
 
 test_that("a file argument that is not one string is refused before anything is printed", {
   cases <- list(list(1, "double", 1), list(NULL, "NULL", 0), list(c("a.xml", "b.xml"), "character", 2))
   for (routine in list(getModel, echoSBML, printSBML)) {
     for (case in cases) {
-      run <- console_of(routine(case[[1]]))
+      run <- access_console(routine(case[[1]]))
       expect_identical(run$error, sprintf("Expecting a single string value: [type=%s; extent=%d].",
                                           case[[2]], case[[3]]))
       expect_identical(run$output, character())
