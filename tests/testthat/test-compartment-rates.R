@@ -1,0 +1,95 @@
+test_that("differentiate follows its rules, drops zero terms and simplifies nothing else", {
+  h <- export_harness()
+  # formula, variable ("time" is the csymbol time), derivative in R's syntax (NA: cannot be formed)
+  cases <- matrix(ncol = 3, byrow = TRUE, c(
+    "1 + 0.1 * time", "time", "1 * 0.1",
+    "3", "x", "0",
+    "y + 2", "x", "0",
+    "x", "x", "1",
+    "x + y + x", "x", "1 + 1",
+    "2 * x", "x", "1 * 2",
+    "x * y * x", "x", "1 * y * x + 1 * x * y",
+    "-x", "x", "-1",
+    "x - y", "x", "1",
+    "y - x", "x", "-1",
+    "x - x", "x", "1 - 1",
+    "x / y", "x", "1 / y",
+    "y / x", "x", "(0 - y * 1) / x^2",
+    "x / x", "x", "(1 * x - x * 1) / x^2",
+    "x^2", "x", "2 * x^(2 - 1) * 1",
+    "2^x", "x", "2^x * log(2) * 1",
+    "sqrt(x)", "x", "(1 / 2) * x^(1 / 2 - 1) * 1",
+    "root(3, x)", "x", "(1 / 3) * x^(1 / 3 - 1) * 1",
+    "sin(x)", "x", "cos(x) * 1",
+    "cos(2 * x)", "x", "-sin(2 * x) * (1 * 2)",
+    "tan(x)", "x", "cos(x)^-2 * 1",
+    "sinh(x)", "x", "cosh(x) * 1",
+    "cosh(x)", "x", "sinh(x) * 1",
+    "tanh(x)", "x", "cosh(x)^-2 * 1",
+    "exp(2 * x)", "x", "1 * 2 * exp(2 * x)",
+    "ln(x)", "x", "1 / x",
+    "log10(x)", "x", "1 / (x * log(10))",
+    "log(2, x)", "x", "1 / (x * log(2))",
+    "log(x, 2)", "x", NA,
+    "floor(time)", "time", NA,
+    "abs(x)", "x", NA,
+    "max(x, 1)", "x", NA,
+    "piecewise(1, x < 5, 2)", "x", NA,
+    "asin(x)", "x", NA,
+    "x + floor(x)", "x", NA,
+    "floor(y) * x", "x", "1 * floor(y)",
+    "abs(x)", "y", "0"
+  ))
+  got <- vapply(seq_len(nrow(cases)), function(i) h$derivativeText(cases[i, 1], cases[i, 2]), "")
+  expect_equal(got, cases[, 3], label = paste("derivatives of", paste(cases[, 1], collapse = "; ")))
+})
+
+test_that("buildCompartmentRates substitutes rules, applies the chain rule and refuses what it cannot form", {
+  h <- export_harness()
+  # One compartment per case; p has the rate rule dp/dt = r, q the assignment rule q = 3 * time,
+  # S is a species without a rule, S2 a species that an assignment rule sets, a and b a cycle.
+  cases <- list(
+    linear   = apply_ml("plus", cn(1), apply_ml("times", cn(0.1), time_ml)),
+    constant = cn(2),
+    fixed    = ci("k"),
+    scaled   = apply_ml("times", cn(2), ci("p")),
+    squared  = apply_ml("power", ci("p"), cn(2)),
+    chained  = apply_ml("plus", ci("q"), cn(1)),
+    species  = apply_ml("times", cn(2), ci("S")),
+    assigned = apply_ml("times", cn(2), ci("S2")),
+    switched = sprintf("<piecewise><piece>%s%s</piece><otherwise>%s</otherwise></piecewise>",
+                       cn(1), apply_ml("lt", time_ml, cn(5)), cn(2)),
+    floored  = apply_ml("floor", time_ml),
+    absolute = apply_ml("abs", ci("p")),
+    maximum  = apply_ml("max", ci("p"), cn(1)),
+    absfixed = apply_ml("abs", ci("k")),
+    inside   = apply_ml("times", time_ml,
+                        sprintf("<piecewise><piece>%s%s</piece><otherwise>%s</otherwise></piecewise>",
+                                cn(1), apply_ml("gt", ci("k"), cn(0)), cn(2))),
+    cycle    = ci("a")
+  )
+  model <- sbml_model(
+    compartments = paste0(compartment_xml("C"), compartment_xml("grown", constant = FALSE),
+                          paste(vapply(names(cases), compartment_xml, "", constant = FALSE), collapse = "")),
+    species = paste0(species_xml("S"), species_xml("S2")),
+    parameters = paste0(parameter_xml("p", constant = FALSE), parameter_xml("q", constant = FALSE),
+                        parameter_xml("k"), parameter_xml("r"),
+                        parameter_xml("a", constant = FALSE), parameter_xml("b", constant = FALSE)),
+    rules = paste0(rate_rule_xml("p", ci("r")),
+                   assignment_rule_xml("q", apply_ml("times", cn(3), time_ml)),
+                   assignment_rule_xml("S2", time_ml),
+                   assignment_rule_xml("a", apply_ml("plus", ci("b"), cn(1))),
+                   assignment_rule_xml("b", apply_ml("plus", ci("a"), cn(1))),
+                   rate_rule_xml("grown", cn(1)),
+                   paste(mapply(assignment_rule_xml, names(cases), cases), collapse = "")))
+  expect_equal(h$compartmentRateTexts(model), c(
+    absfixed = NA,
+    assigned = "1 * 2",
+    chained = "1 * 3",
+    constant = NA,
+    fixed = NA,
+    linear = "1 * 0.1",
+    scaled = "1 * 2 * r",
+    squared = "2 * p^(2 - 1) * 1 * r"
+  ))
+})
