@@ -93,3 +93,108 @@ test_that("buildCompartmentRates substitutes rules, applies the chain rule and r
     squared = "2 * p^(2 - 1) * 1 * r"
   ))
 })
+
+test_that("the R file dilutes by the derivative and warns about the compartments without one", {
+  # V reads a species, W uses floor, in (renamed to in_) grows linearly in time.
+  model <- sbml_model(
+    compartments = paste0(compartment_xml("C"), compartment_xml("V", constant = FALSE),
+                          compartment_xml("W", constant = FALSE), compartment_xml("in", constant = FALSE)),
+    species = paste0(species_xml("S", "C"), species_xml("X", "V"), species_xml("Y", "W"), species_xml("Z", "in")),
+    rules = paste0(assignment_rule_xml("V", apply_ml("times", cn(2), ci("S"))),
+                   assignment_rule_xml("W", apply_ml("plus", apply_ml("floor", time_ml), cn(1))),
+                   assignment_rule_xml("in", apply_ml("plus", cn(1), apply_ml("times", cn(0.1), time_ml)))))
+  input <- withr::local_tempfile(fileext = ".xml")
+  output <- withr::local_tempfile(fileext = ".R")
+  writeLines(model, input)
+  warnings <- character()
+  console <- withCallingHandlers(
+    capture.output(convertReactions(input, output, "R")),
+    warning = function(w) {
+      warnings <<- c(warnings, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  expect_equal(console, c("Renamed in to in_: the name is reserved in R.",
+                          "Conversion completed.", "Number of ODEs - 3"))
+  expect_equal(warnings, c(
+    paste("Compartment(s) V, W follow an assignment rule, so deSolve receives the right volume but no",
+          "dilution term for the species inside them. d[S]/dt is missing -[S]*(dV/dt)/V: the rule could",
+          "not be differentiated (it reads a species, or uses piecewise, min, max, abs or another function",
+          "velkor does not differentiate)."),
+    paste("The assignment rule for compartment(s) V could not be evaluated at t = 0, so species initial",
+          "values inside them were converted with the declared size instead.")))
+  expect_equal(readLines(output), c(
+    "## Automatically generated model file by velkor at ",
+    "## Writing the model ODEs for solving in R",
+    "## Solving the model requires desolve package ",
+    "",
+    "## Model Summary ",
+    "## functionDefinitions: 0",
+    "##     unitDefinitions: 0",
+    "##    compartmentTypes: 0",
+    "##        speciesTypes: 0",
+    "##        compartments: 4",
+    "##             species: 4",
+    "##          parameters: 0",
+    "##  initialAssignments: 0",
+    "##               rules: 3",
+    "##         constraints: 0",
+    "##           reactions: 0",
+    "##              events: 0",
+    "",
+    "## Load required packages",
+    "library(deSolve)",
+    "",
+    "## Units Definitions",
+    "",
+    "## Compartments ",
+    "C = 1",
+    "",
+    "## Initial Amounts",
+    "InitialAmounts <- c(",
+    "         S = 1,",
+    "         X = 1,",
+    "         Y = 1,",
+    "         Z = 1",
+    "                    )",
+    "",
+    "## Parameters",
+    "parameters <- c(",
+    "               )",
+    "",
+    "## Reactions ",
+    "",
+    "## Mass-Balances (ODEs)",
+    "massBalances <- function(time, states, params){",
+    "",
+    "   ## Get States Names ",
+    "   S = states[[\"S\"]]",
+    "   X = states[[\"X\"]]",
+    "   Y = states[[\"Y\"]]",
+    "   Z = states[[\"Z\"]]",
+    "",
+    "   ## Get Parameter Names ",
+    "",
+    "   ## Assignment Rules",
+    "   in_ = 1 + 0.1 * time",
+    "   W = floor(time) + 1",
+    "   V = 2 * S",
+    "",
+    "   ## Mass Balances",
+    "   dS_dt = 0  ## S has no rate rule and is held constant",
+    "   dX_dt = 0  ## X has no rate rule and is held constant",
+    "   dY_dt = 0  ## Y has no rate rule and is held constant",
+    "   dZ_dt = -Z * (1 * 0.1) / in_  ## includes dilution by the changing volume",
+    "",
+    "   ## Make a list of Mass Balances",
+    "   MassBalances <- c(",
+    "     dS_dt ,",
+    "     dX_dt ,",
+    "     dY_dt ,",
+    "     dZ_dt",
+    "   )",
+    "   return(list(MassBalances, c(`in` = in_, W = W, V = V)))",
+    "",
+    "}",
+    ""
+  ))
+})

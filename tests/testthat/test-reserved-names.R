@@ -78,3 +78,115 @@ test_that("a model without reserved identifiers renames nothing", {
   expect_equal(result$ids, c("compartment cell", "species A"))
   expect_length(result$renameMap, 0)
 })
+
+test_that("the R file names renamed identifiers as the input does, and runs in daspk", {
+  # A DAE: dB/dt = time * if with the algebraic rule if * if - B = 0; both "if" and the
+  # parameter "time" are reserved in R. Then if = 1 + t / 4 and B = if^2.
+  model <- sbml_model(
+    compartments = compartment_xml("C"),
+    species = paste0(species_xml("if"), species_xml("B")),
+    parameters = parameter_xml("time", 0.5),
+    rules = paste0(rate_rule_xml("B", apply_ml("times", ci("time"), ci("if"))),
+                   "<algebraicRule>", mathml(apply_ml("minus", apply_ml("times", ci("if"), ci("if")), ci("B"))),
+                   "</algebraicRule>"))
+  input <- withr::local_tempfile(fileext = ".xml")
+  output <- withr::local_tempfile(fileext = ".R")
+  writeLines(model, input)
+  console <- capture.output(convertReactions(input, output, "R"))
+  expect_equal(console, c("Renamed if to if_: the name is reserved in R.",
+                          "Renamed time to time_: the name is reserved in R.",
+                          "Conversion completed.", "Number of ODEs - 2"))
+  expect_equal(readLines(output), c(
+    "## Automatically generated model file by velkor at ",
+    "## Writing the model ODEs for solving in R",
+    "## Solving the model requires desolve package ",
+    "",
+    "## Model Summary ",
+    "## functionDefinitions: 0",
+    "##     unitDefinitions: 0",
+    "##    compartmentTypes: 0",
+    "##        speciesTypes: 0",
+    "##        compartments: 1",
+    "##             species: 2",
+    "##          parameters: 1",
+    "##  initialAssignments: 0",
+    "##               rules: 2",
+    "##         constraints: 0",
+    "##           reactions: 0",
+    "##              events: 0",
+    "",
+    "## Load required packages",
+    "library(deSolve)",
+    "",
+    "## Units Definitions",
+    "",
+    "## Compartments ",
+    "C = 1",
+    "",
+    "## Initial Amounts",
+    "InitialAmounts <- c(",
+    "         `if` = 1,",
+    "         B = 1",
+    "                    )",
+    "",
+    "## Parameters",
+    "parameters <- c(",
+    "         `time` = 0.5",
+    "               )",
+    "",
+    "## Reactions ",
+    "",
+    "## Consistent initial derivatives for daspk.  The components for",
+    "## states fixed by an algebraic rule are not read.",
+    "InitialDerivatives <- with(as.list(c(InitialAmounts, parameters)), {",
+    "   if_ = `if`",
+    "   time_ = `time`",
+    "   time = 0",
+    "   c(",
+    "         `if` = 0,",
+    "         B = time_ * if_",
+    "   )})",
+    "",
+    "## Solve with:",
+    "##   solution <- daspk(y = InitialAmounts, dy = InitialDerivatives,",
+    "##                     times = seq(0, 10, by = 0.1),",
+    "##                     res = massBalances, parms = parameters)",
+    "",
+    "## Mass-Balances (ODEs)",
+    "## This model carries algebraic rules, so it is a DAE: massBalances is",
+    "## a residual function for daspk, not a derivative function for ode.",
+    "massBalances <- function(time, states, derivs, params){",
+    "",
+    "   ## Get States Names ",
+    "   if_ = states[[\"if\"]]",
+    "   B = states[[\"B\"]]",
+    "",
+    "   ## Get Parameter Names ",
+    "   time_ = params[[\"time\"]]",
+    "",
+    "   ## Residuals: 0 = d<state>/dt - f() for an integrated state,",
+    "   ##            0 = g()               for one fixed by an algebraic rule",
+    "   res_if_ = if_ * if_ - B  ## algebraic rule fixing if_",
+    "   res_B = derivs[[\"B\"]] - (time_ * if_)",
+    "",
+    "   ## Make a list of Residuals",
+    "   Residuals <- c(",
+    "     res_if_ ,",
+    "     res_B",
+    "   )",
+    "   return(list(Residuals))",
+    "",
+    "",
+    "}",
+    ""
+  ))
+
+  skip_if_not_installed("deSolve")
+  generated <- new.env()
+  sys.source(output, generated)
+  solution <- with(generated, deSolve::daspk(y = InitialAmounts, dy = InitialDerivatives, times = c(0, 1, 2),
+                                             res = massBalances, parms = parameters))
+  expect_equal(colnames(solution), c("time", "if", "B"))
+  expect_equal(unname(solution[, "if"]), 1 + c(0, 1, 2) / 4, tolerance = 1e-4)
+  expect_equal(unname(solution[, "B"]), (1 + c(0, 1, 2) / 4)^2, tolerance = 1e-4)
+})
