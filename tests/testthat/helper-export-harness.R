@@ -24,7 +24,8 @@ export_harness <- local({
   }
 })
 
-# An SBML Level 3 Version 2 model around the given element lists (each a string of XML).
+# An SBML Level 3 Version 2 model around the given element lists (each a string of XML),
+# as text; Version 2 for max and min.
 sbml_model <- function(compartments = "", species = "", parameters = "", rules = "",
                        events = "", units = "") {
   section <- function(tag, body) if (nzchar(body)) sprintf("<%s>%s</%s>", tag, body, tag) else ""
@@ -54,11 +55,7 @@ parameter_xml <- function(id, value = 1, constant = TRUE) {
   sprintf('<parameter id="%s" value="%s" constant="%s"/>', id, value, tolower(constant))
 }
 
-# Rules take their formula as MathML content (the inside of <math>).
-mathml <- function(content) {
-  sprintf('<math xmlns="http://www.w3.org/1998/Math/MathML">%s</math>', content)
-}
-
+# Rules take their formula as MathML content (the inside of <math>; mathml() wraps it).
 assignment_rule_xml <- function(variable, content) {
   sprintf('<assignmentRule variable="%s">%s</assignmentRule>', variable, mathml(content))
 }
@@ -72,3 +69,42 @@ ci <- function(id) sprintf("<ci>%s</ci>", id)
 cn <- function(value) sprintf("<cn>%s</cn>", value)
 apply_ml <- function(op, ...) sprintf("<apply><%s/>%s</apply>", op, paste0(..., collapse = ""))
 time_ml <- '<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">t</csymbol>'
+
+# Converts the model text to an R file; returns what run_conversion() records and the file's lines.
+convert_to_r <- function(model) {
+  input <- tempfile(fileext = ".xml")
+  output <- tempfile(fileext = ".R")
+  on.exit(unlink(input), add = TRUE)
+  writeLines(model, input)
+  result <- run_conversion(input, output, "R")
+  result$path <- output
+  result$lines <- readLines(output)
+  result
+}
+
+# The first lines of every R file: the header and the model summary with the given counts.
+r_file_header <- function(compartments, species, parameters, rules) {
+  c("## Automatically generated model file by velkor at ",
+    "## Writing the model ODEs for solving in R",
+    "## Solving the model requires desolve package ",
+    "",
+    "## Model Summary ",
+    "## functionDefinitions: 0",
+    "##     unitDefinitions: 0",
+    "##    compartmentTypes: 0",
+    "##        speciesTypes: 0",
+    paste0("##        compartments: ", compartments),
+    paste0("##             species: ", species),
+    paste0("##          parameters: ", parameters),
+    "##  initialAssignments: 0",
+    paste0("##               rules: ", rules),
+    "##         constraints: 0",
+    "##           reactions: 0",
+    "##              events: 0",
+    "",
+    "## Load required packages",
+    "library(deSolve)",
+    "",
+    "## Units Definitions",
+    "")
+}

@@ -103,49 +103,19 @@ test_that("the R file dilutes by the derivative and warns about the compartments
     rules = paste0(assignment_rule_xml("V", apply_ml("times", cn(2), ci("S"))),
                    assignment_rule_xml("W", apply_ml("plus", apply_ml("floor", time_ml), cn(1))),
                    assignment_rule_xml("in", apply_ml("plus", cn(1), apply_ml("times", cn(0.1), time_ml)))))
-  input <- withr::local_tempfile(fileext = ".xml")
-  output <- withr::local_tempfile(fileext = ".R")
-  writeLines(model, input)
-  warnings <- character()
-  console <- withCallingHandlers(
-    capture.output(convertReactions(input, output, "R")),
-    warning = function(w) {
-      warnings <<- c(warnings, conditionMessage(w))
-      invokeRestart("muffleWarning")
-    })
-  expect_equal(console, c("Renamed in to in_: the name is reserved in R.",
-                          "Conversion completed.", "Number of ODEs - 3"))
-  expect_equal(warnings, c(
+  result <- convert_to_r(model)
+  expect_equal(result$error, NA_character_)
+  expect_equal(result$console, c("Renamed in to in_: the name is reserved in R.",
+                                 "Conversion completed.", "Number of ODEs - 3"))
+  expect_equal(result$warnings, c(
     paste("Compartment(s) V, W follow an assignment rule, so deSolve receives the right volume but no",
           "dilution term for the species inside them. d[S]/dt is missing -[S]*(dV/dt)/V: the rule could",
           "not be differentiated (it reads a species, or uses piecewise, min, max, abs or another function",
           "velkor does not differentiate)."),
     paste("The assignment rule for compartment(s) V could not be evaluated at t = 0, so species initial",
           "values inside them were converted with the declared size instead.")))
-  expect_equal(readLines(output), c(
-    "## Automatically generated model file by velkor at ",
-    "## Writing the model ODEs for solving in R",
-    "## Solving the model requires desolve package ",
-    "",
-    "## Model Summary ",
-    "## functionDefinitions: 0",
-    "##     unitDefinitions: 0",
-    "##    compartmentTypes: 0",
-    "##        speciesTypes: 0",
-    "##        compartments: 4",
-    "##             species: 4",
-    "##          parameters: 0",
-    "##  initialAssignments: 0",
-    "##               rules: 3",
-    "##         constraints: 0",
-    "##           reactions: 0",
-    "##              events: 0",
-    "",
-    "## Load required packages",
-    "library(deSolve)",
-    "",
-    "## Units Definitions",
-    "",
+  expect_equal(result$lines, c(
+    r_file_header(4, 4, 0, 3),
     "## Compartments ",
     "C = 1",
     "",

@@ -89,37 +89,14 @@ test_that("the R file names renamed identifiers as the input does, and runs in d
     rules = paste0(rate_rule_xml("B", apply_ml("times", ci("time"), ci("if"))),
                    "<algebraicRule>", mathml(apply_ml("minus", apply_ml("times", ci("if"), ci("if")), ci("B"))),
                    "</algebraicRule>"))
-  input <- withr::local_tempfile(fileext = ".xml")
-  output <- withr::local_tempfile(fileext = ".R")
-  writeLines(model, input)
-  console <- capture.output(convertReactions(input, output, "R"))
-  expect_equal(console, c("Renamed if to if_: the name is reserved in R.",
-                          "Renamed time to time_: the name is reserved in R.",
-                          "Conversion completed.", "Number of ODEs - 2"))
-  expect_equal(readLines(output), c(
-    "## Automatically generated model file by velkor at ",
-    "## Writing the model ODEs for solving in R",
-    "## Solving the model requires desolve package ",
-    "",
-    "## Model Summary ",
-    "## functionDefinitions: 0",
-    "##     unitDefinitions: 0",
-    "##    compartmentTypes: 0",
-    "##        speciesTypes: 0",
-    "##        compartments: 1",
-    "##             species: 2",
-    "##          parameters: 1",
-    "##  initialAssignments: 0",
-    "##               rules: 2",
-    "##         constraints: 0",
-    "##           reactions: 0",
-    "##              events: 0",
-    "",
-    "## Load required packages",
-    "library(deSolve)",
-    "",
-    "## Units Definitions",
-    "",
+  result <- convert_to_r(model)
+  expect_equal(result$error, NA_character_)
+  expect_equal(result$warnings, character())
+  expect_equal(result$console, c("Renamed if to if_: the name is reserved in R.",
+                                 "Renamed time to time_: the name is reserved in R.",
+                                 "Conversion completed.", "Number of ODEs - 2"))
+  expect_equal(result$lines, c(
+    r_file_header(1, 2, 1, 2),
     "## Compartments ",
     "C = 1",
     "",
@@ -182,8 +159,7 @@ test_that("the R file names renamed identifiers as the input does, and runs in d
   ))
 
   skip_if_not_installed("deSolve")
-  generated <- new.env()
-  sys.source(output, generated)
+  generated <- source_model(result$path)
   solution <- with(generated, deSolve::daspk(y = InitialAmounts, dy = InitialDerivatives, times = c(0, 1, 2),
                                              res = massBalances, parms = parameters))
   expect_equal(colnames(solution), c("time", "if", "B"))
