@@ -116,6 +116,37 @@ dae_dilution_model <- sbml_l3(
   '<algebraicRule>', mathml('<apply><minus/><apply><times/><ci>z</ci><ci>z</ci></apply><cn>4</cn></apply>'), '</algebraicRule>',
   '</listOfRules>')
 
+# Identifiers that R reserves, renamed by the conversion, in a DAE whose compartment V
+# follows an assignment rule in time: `in` is diluted by the growing V, `if` is not,
+# because the input drives it by its own rate rule.
+renamed_dae_model <- sbml_l3(
+  '<listOfCompartments>',
+  '<compartment id="V" size="1" spatialDimensions="3" constant="false"/>',
+  '<compartment id="c" size="1" spatialDimensions="3" constant="true"/>',
+  '</listOfCompartments>',
+  '<listOfSpecies>',
+  '<species id="if" compartment="V" initialConcentration="1" hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"/>',
+  '<species id="in" compartment="V" initialConcentration="2" hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"/>',
+  '<species id="for" compartment="c" initialAmount="1" hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"/>',
+  '<species id="while" compartment="c" initialAmount="1" hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"/>',
+  '</listOfSpecies>',
+  '<listOfParameters>',
+  '<parameter id="function" value="0.5" constant="true"/>',
+  '<parameter id="repeat" constant="false"/>',
+  '</listOfParameters>',
+  '<listOfRules>',
+  '<assignmentRule variable="V">', mathml(paste0('<apply><plus/><cn>1</cn><apply><times/><ci>function</ci>',
+    '<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">t</csymbol></apply></apply>')),
+  '</assignmentRule>',
+  '<assignmentRule variable="repeat">', mathml('<apply><times/><cn>2</cn><ci>function</ci></apply>'), '</assignmentRule>',
+  '<rateRule variable="if">', mathml('<cn>1</cn>'), '</rateRule>',
+  '<algebraicRule>', mathml('<apply><minus/><apply><plus/><ci>for</ci><ci>while</ci></apply><cn>2</cn></apply>'), '</algebraicRule>',
+  '<algebraicRule>', mathml('<apply><minus/><ci>for</ci><apply><times/><ci>while</ci><ci>while</ci></apply></apply>'), '</algebraicRule>',
+  '</listOfRules>',
+  '<listOfReactions>',
+  sbml_reaction("make", NULL, "in", "<ci>function</ci>"),
+  '</listOfReactions>')
+
 # One algebraic rule for two undetermined species, a compartment whose rule reads a
 # species, a compartment without size and parameters of NaN and infinite values.
 warning_model <- sbml_l3(
@@ -479,6 +510,93 @@ test_that("in the residual form a diluted species keeps its rate and a rule no s
     "")))
 })
 
+test_that("renamed identifiers keep their source names in the vectors and are bound back for daspk", {
+  result <- convert_sbml_to_r(renamed_dae_model)
+  expect_identical(result$warnings, character())
+  expect_identical(result$text, as_file_text(c(
+    r_file_header(compartments = 2, species = 4, parameters = 2, rules = 6),
+    "## Units Definitions",
+    "",
+    "## Compartments ",
+    "c = 1",
+    "",
+    "## Initial Amounts",
+    "InitialAmounts <- c(",
+    "         `if` = 1,",
+    "         `in` = 2,",
+    "         `for` = 1,",
+    "         `while` = 1",
+    "                    )",
+    "",
+    "## Parameters",
+    "parameters <- c(",
+    "         `function` = 0.5",
+    "               )",
+    "",
+    "## Reactions ",
+    "",
+    "## Consistent initial derivatives for daspk.  The components for",
+    "## states fixed by an algebraic rule are not read.",
+    "InitialDerivatives <- with(as.list(c(InitialAmounts, parameters)), {",
+    "   if_ = `if`",
+    "   in_ = `in`",
+    "   for_ = `for`",
+    "   while_ = `while`",
+    "   function_ = `function`",
+    "   time = 0",
+    "   repeat_ = 2 * function_",
+    "   V = 1 + function_ * time",
+    "   c(",
+    "         `if` = 1,",
+    "         `in` = (1 * (function_ / V)) - in_ * (1 * function_) / V,",
+    "         `for` = 0,",
+    "         `while` = 0",
+    "   )})",
+    "",
+    "## Solve with:",
+    "##   solution <- daspk(y = InitialAmounts, dy = InitialDerivatives,",
+    "##                     times = seq(0, 10, by = 0.1),",
+    "##                     res = massBalances, parms = parameters)",
+    "",
+    "## Mass-Balances (ODEs)",
+    "## This model carries algebraic rules, so it is a DAE: massBalances is",
+    "## a residual function for daspk, not a derivative function for ode.",
+    "massBalances <- function(time, states, derivs, params){",
+    "",
+    "   ## Get States Names ",
+    '   if_ = states[["if"]]',
+    '   in_ = states[["in"]]',
+    '   for_ = states[["for"]]',
+    '   while_ = states[["while"]]',
+    "",
+    "   ## Get Parameter Names ",
+    '   function_ = params[["function"]]',
+    "",
+    "   ## Assignment Rules",
+    "   repeat_ = 2 * function_",
+    "   V = 1 + function_ * time",
+    "",
+    "   ## Residuals: 0 = d<state>/dt - f() for an integrated state,",
+    "   ##            0 = g()               for one fixed by an algebraic rule",
+    '   res_if_ = derivs[["if"]] - (1)',
+    '   res_in_ = derivs[["in"]] - ((1 * (function_ / V)) - in_ * (1 * function_) / V)',
+    "   res_for_ = for_ + while_ - 2  ## algebraic rule fixing for_",
+    "   res_while_ = for_ - while_ * while_  ## algebraic rule fixing while_",
+    "",
+    "   ## Make a list of Residuals",
+    "   Residuals <- c(",
+    "     res_if_ ,",
+    "     res_in_ ,",
+    "     res_for_ ,",
+    "     res_while_",
+    "   )",
+    "   return(list(Residuals, c(`repeat` = repeat_, V = V)))",
+    "",
+    "",
+    "}",
+    "")))
+})
+
 test_that("rules that do not form a DAE, undefined values and compartment rules are warned about in order", {
   result <- convert_sbml_to_r(warning_model)
   expect_identical(result$warnings, c(
@@ -585,4 +703,17 @@ test_that("a generated DAE file solves in deSolve's daspk", {
   expect_equal(unname(solution[, "C"]), c, tolerance = 1e-5)
   expect_equal(unname(solution[, "B"]), c^2, tolerance = 1e-5)
   expect_equal(unname(solution[, "K"]), rep(5, 4))
+})
+
+test_that("a renamed DAE solves in daspk, diluting only the species without a rate rule of its own", {
+  skip_if_not_installed("deSolve")
+  model <- source_model(convert_sbml_to_r(renamed_dae_model)$path)
+  times <- c(0, 1, 4)
+  solution <- deSolve::daspk(y = model$InitialAmounts, dy = model$InitialDerivatives, times = times,
+                             res = model$massBalances, parms = model$parameters)
+  expect_equal(unname(solution[, "if"]), 1 + times, tolerance = 1e-5)
+  # The amount of `in` grows by 0.5 per unit of time in a volume 1 + 0.5 t.
+  expect_equal(unname(solution[, "in"]), (2 + 0.5 * times) / (1 + 0.5 * times), tolerance = 1e-5)
+  expect_equal(unname(solution[, "while"]), rep(1, 3), tolerance = 1e-5)
+  expect_equal(unname(solution[, "repeat"]), rep(1, 3))
 })
