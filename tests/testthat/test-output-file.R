@@ -41,8 +41,8 @@ test_that("paths that cannot be written end in an error naming the path and leav
     list(path = file.path(not_a_directory, "model.R"), reason = "Not a directory"),
     list(path = "", reason = "the output path is empty"))
   for (case in cases) {
-    expect_error(convert_sbml_to_r(plain_model, case$path),
-                 paste0(cannot_write(case$path), case$reason, ". Nothing was written."), fixed = TRUE)
+    expect_identical(convert_sbml_to_r(plain_model, case$path)$error,
+                     paste0(cannot_write(case$path), case$reason, ". Nothing was written."))
   }
   expect_identical(sort(list.files(dir, all.files = TRUE, no.. = TRUE, recursive = TRUE)), "plain-file")
   expect_identical(readLines(not_a_directory), "x")
@@ -50,18 +50,9 @@ test_that("paths that cannot be written end in an error naming the path and leav
 
 test_that("the warnings come before the error of an unwritable path", {
   output <- file.path(tempfile("missing"), "model.R")
-  input <- tempfile(fileext = ".xml")
-  writeLines(warning_model, input)
-  events <- character()
-  tryCatch(withCallingHandlers(
-    capture.output(convertReactions(input, output, "R")),
-    warning = function(w) {
-      events <<- c(events, paste("warning:", conditionMessage(w)))
-      invokeRestart("muffleWarning")
-    }),
-    error = function(e) events <<- c(events, paste("error:", conditionMessage(e))))
-  expect_identical(events, c(paste("warning:", undefined_p),
-                             paste0("error: ", cannot_write(output), "No such file or directory. Nothing was written.")))
+  result <- convert_sbml_to_r(warning_model, output)
+  expect_identical(result$warnings, undefined_p)
+  expect_identical(result$error, paste0(cannot_write(output), "No such file or directory. Nothing was written."))
   expect_false(file.exists(output))
 })
 
@@ -74,7 +65,8 @@ test_that("a directory without write permission leaves an existing file unchange
   writeLines("old content", output)
   Sys.chmod(dir, "0555")
   on.exit(Sys.chmod(dir, "0755"))
-  expect_error(convert_sbml_to_r(plain_model, output), cannot_write(output), fixed = TRUE)
+  expect_identical(convert_sbml_to_r(plain_model, output)$error,
+                   paste0(cannot_write(output), "Permission denied. Nothing was written."))
   expect_identical(readLines(output), "old content")
 })
 

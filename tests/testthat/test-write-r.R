@@ -174,7 +174,27 @@ test_that("an ODE model is written as a derivative function, numbers with fiftee
   result <- convert_sbml_to_r(ode_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    r_file_header(compartments = 3, species = 5, parameters = 3, rules = 2, unitDefinitions = 1),
+    "## Automatically generated model file by velkor at ",
+    "## Writing the model ODEs for solving in R",
+    "## Solving the model requires desolve package ",
+    "",
+    "## Model Summary ",
+    "## functionDefinitions: 0",
+    "##     unitDefinitions: 1",
+    "##    compartmentTypes: 0",
+    "##        speciesTypes: 0",
+    "##        compartments: 3",
+    "##             species: 5",
+    "##          parameters: 3",
+    "##  initialAssignments: 0",
+    "##               rules: 2",
+    "##         constraints: 0",
+    "##           reactions: 0",
+    "##              events: 0",
+    "",
+    "## Load required packages",
+    "library(deSolve)",
+    "",
     "## Units Definitions",
     "## mM: Kind=mole, : Exponent=1",
     "## mM: Kind=litre, : Exponent=-1",
@@ -242,9 +262,7 @@ test_that("a model without any state gets the placeholder, and assignment rules 
   result <- convert_sbml_to_r(rules_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    r_file_header(compartments = 1, species = 2, parameters = 2, rules = 3),
-    "## Units Definitions",
-    "",
+    r_file_header(1, 2, 2, 3),
     "## Compartments ",
     "c = 1",
     "",
@@ -291,9 +309,7 @@ test_that("a compartment with a rate rule is a state and dilutes the concentrati
   result <- convert_sbml_to_r(dilution_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    r_file_header(compartments = 1, species = 4, parameters = 3, rules = 4),
-    "## Units Definitions",
-    "",
+    r_file_header(1, 4, 3, 4),
     "## Compartments ",
     "",
     "## Initial Amounts",
@@ -356,9 +372,7 @@ test_that("algebraic rules as many as the undetermined species give the residual
   result <- convert_sbml_to_r(dae_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    r_file_header(compartments = 1, species = 4, parameters = 1, rules = 3),
-    "## Units Definitions",
-    "",
+    r_file_header(1, 4, 1, 3),
     "## Compartments ",
     "c = 1",
     "",
@@ -432,9 +446,7 @@ test_that("in the residual form a diluted species keeps its rate and a rule no s
   result <- convert_sbml_to_r(dae_dilution_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    r_file_header(compartments = 2, species = 3, parameters = 3, rules = 4),
-    "## Units Definitions",
-    "",
+    r_file_header(2, 3, 3, 4),
     "## Compartments ",
     "c = 1",
     "",
@@ -514,9 +526,7 @@ test_that("renamed identifiers keep their source names in the vectors and are bo
   result <- convert_sbml_to_r(renamed_dae_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    r_file_header(compartments = 2, species = 4, parameters = 2, rules = 6),
-    "## Units Definitions",
-    "",
+    r_file_header(2, 4, 2, 6),
     "## Compartments ",
     "c = 1",
     "",
@@ -614,9 +624,7 @@ test_that("rules that do not form a DAE, undefined values and compartment rules 
           "determines it, velkor could not solve that rule for it: only a rule linear in a single",
           "undetermined variable is solved.")))
   expect_identical(result$text, as_file_text(c(
-    r_file_header(compartments = 3, species = 3, parameters = 3, rules = 2),
-    "## Units Definitions",
-    "",
+    r_file_header(3, 3, 3, 2),
     "## Compartments ",
     "c = 1",
     "nosize = NaN",
@@ -670,13 +678,6 @@ test_that("rules that do not form a DAE, undefined values and compartment rules 
     "}",
     "")))
 })
-
-# Sources a generated file into a fresh environment.
-source_model <- function(path) {
-  env <- new.env()
-  sys.source(path, envir = env)
-  env
-}
 
 test_that("a generated ODE file solves in deSolve's ode", {
   skip_if_not_installed("deSolve")
