@@ -107,3 +107,18 @@ test_that("a warning turned into an error by options(warn = 2) ends the conversi
   expect_error(capture.output(convertReactions(input, output, "R")), undefined_p, fixed = TRUE)
   expect_identical(readLines(output), "old content")
 })
+
+test_that("a warning turned into an error and an unwritable path leave no leak", {
+  input <- tempfile(fileext = ".xml")
+  writeLines(warning_model, input)
+  result <- run_under_valgrind(c(
+    sprintf("input <- %s", deparse(input)),
+    "options(warn = 2)",
+    "print(tryCatch(convertReactions(input, tempfile(), 'R'), error = conditionMessage))",
+    "options(warn = 0)",
+    "print(tryCatch(suppressWarnings(convertReactions(input, file.path(tempfile(), 'x.R'), 'R')),",
+    "               error = conditionMessage))"))
+  expect_true(any(grepl("(converted from warning) No value is defined for p", result$output, fixed = TRUE)))
+  expect_true(any(grepl("Cannot write the model file", result$output, fixed = TRUE)))
+  expect_valgrind_clean(result)
+})
