@@ -39,6 +39,7 @@ test_that("paths that cannot be written end in an error naming the path and leav
   cases <- list(
     list(path = file.path(dir, "missing", "model.R"), reason = "No such file or directory"),
     list(path = file.path(not_a_directory, "model.R"), reason = "Not a directory"),
+    list(path = dir, reason = "Is a directory"),
     list(path = "", reason = "the output path is empty"))
   for (case in cases) {
     expect_identical(convert_sbml_to_r(plain_model, case$path)$error,
