@@ -10,8 +10,10 @@
 #include <sbml/SBMLTypes.h>
 #include <sbml/conversion/ConversionProperties.h>
 
+#include "export/compartment_rates.h"
 #include "export/conversion.h"
 #include "export/function_expansion.h"
+#include "export/reserved_names.h"
 
 #include <cmath>
 #include <limits>
@@ -146,6 +148,12 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     // 18. Request 5: rules sorted by dependency, with properties of its own.
     ConversionProperties sortProperties;
     requestConversion(document.get(), sortProperties, "sortRules", "Sort rules by dependency");
+
+    // 19. Identifiers that the format reserves get new names.
+    renameReservedIdentifiers(document->getModel(), format);
+
+    // 20. Time derivatives of the compartment sizes that assignment rules define.
+    buildCompartmentRates(document->getModel());
 
     // 21. Summary.
     Rcpp::Rcout << "Conversion completed." << std::endl;
