@@ -100,8 +100,7 @@ run_sbml_case <- function(dir, case) {
     }
   }
   # the solvers' own diagnostics are not needed: an early stop shows in the result
-  solver_output <- capture.output(
-    solution <- tryCatch(suppressWarnings(solve()), error = function(e) conditionMessage(e)))
+  capture.output(solution <- tryCatch(suppressWarnings(solve()), error = function(e) conditionMessage(e)))
   if (is.character(solution)) return(failure("solver error: ", solution))
   if (nrow(solution) != length(solve_times)) {
     return(failure("the solver stopped at time ", solution[nrow(solution), "time"]))
