@@ -10,6 +10,18 @@ Rcpp::Rostream<true>&  Rcpp::Rcout = Rcpp::Rcpp_cout_get();
 Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
+// convertReactions
+void convertReactions(SEXP inputFile, SEXP outputFile, std::string format);
+RcppExport SEXP _velkor_convertReactions(SEXP inputFileSEXP, SEXP outputFileSEXP, SEXP formatSEXP) {
+BEGIN_RCPP
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    Rcpp::traits::input_parameter< SEXP >::type inputFile(inputFileSEXP);
+    Rcpp::traits::input_parameter< SEXP >::type outputFile(outputFileSEXP);
+    Rcpp::traits::input_parameter< std::string >::type format(formatSEXP);
+    convertReactions(inputFile, outputFile, format);
+    return R_NilValue;
+END_RCPP
+}
 // getModel
 SEXP getModel(SEXP file);
 RcppExport SEXP _velkor_getModel(SEXP fileSEXP) {
@@ -177,6 +189,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
+    {"_velkor_convertReactions", (DL_FUNC) &_velkor_convertReactions, 3},
     {"_velkor_getModel", (DL_FUNC) &_velkor_getModel, 1},
     {"_velkor_echoSBML", (DL_FUNC) &_velkor_echoSBML, 1},
     {"_velkor_printSBML", (DL_FUNC) &_velkor_printSBML, 1},
