@@ -109,7 +109,7 @@ test_that("the R file dilutes by the derivative and warns about the compartments
     rules = paste0(assignment_rule_xml("V", apply_ml("times", cn(2), ci("S"))),
                    assignment_rule_xml("W", apply_ml("plus", apply_ml("floor", time_ml), cn(1))),
                    assignment_rule_xml("in", apply_ml("plus", cn(1), apply_ml("times", cn(0.1), time_ml)))))
-  result <- convert_to_r(model)
+  result <- convert_sbml_to_r(model)
   expect_equal(result$error, NA_character_)
   expect_equal(result$console, c("Renamed in to in_: the name is reserved in R.",
                                  "Conversion completed.", "Number of ODEs - 3"))
@@ -120,7 +120,7 @@ test_that("the R file dilutes by the derivative and warns about the compartments
           "velkor does not differentiate)."),
     paste("The assignment rule for compartment(s) V could not be evaluated at t = 0, so species initial",
           "values inside them were converted with the declared size instead.")))
-  expect_equal(result$lines, c(
+  expect_identical(result$text, as_file_text(c(
     r_file_header(4, 4, 0, 3),
     "## Compartments ",
     "C = 1",
@@ -171,8 +171,7 @@ test_that("the R file dilutes by the derivative and warns about the compartments
     "   return(list(MassBalances, c(`in` = in_, W = W, V = V)))",
     "",
     "}",
-    ""
-  ))
+    "")))
 })
 
 test_that("repeated conversions leave no derivative tree behind", {
