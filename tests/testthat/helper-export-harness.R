@@ -70,18 +70,6 @@ cn <- function(value) sprintf("<cn>%s</cn>", value)
 apply_ml <- function(op, ...) sprintf("<apply><%s/>%s</apply>", op, paste0(..., collapse = ""))
 time_ml <- '<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">t</csymbol>'
 
-# Converts the model text to an R file; returns what run_conversion() records and the file's lines.
-convert_to_r <- function(model) {
-  input <- tempfile(fileext = ".xml")
-  output <- tempfile(fileext = ".R")
-  on.exit(unlink(input), add = TRUE)
-  writeLines(model, input)
-  result <- run_conversion(input, output, "R")
-  result$path <- output
-  result$lines <- readLines(output)
-  result
-}
-
 # The first lines of every R file: the header and the model summary with the given counts.
 r_file_header <- function(compartments, species, parameters, rules) {
   c("## Automatically generated model file by velkor at ",

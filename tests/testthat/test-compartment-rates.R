@@ -47,7 +47,8 @@ test_that("differentiate follows its rules, drops zero terms and simplifies noth
 test_that("buildCompartmentRates substitutes rules, applies the chain rule and refuses what it cannot form", {
   h <- export_harness()
   # One compartment per case; p has the rate rule dp/dt = r, q the assignment rule q = 3 * time,
-  # S is a species without a rule, S2 a species that an assignment rule sets, a and b a cycle.
+  # S is a species without a rule, S2 a species that an assignment rule sets, a and b a cycle,
+  # t = 5 a constant rule.
   cases <- list(
     linear   = apply_ml("plus", cn(1), apply_ml("times", cn(0.1), time_ml)),
     constant = cn(2),
@@ -66,7 +67,9 @@ test_that("buildCompartmentRates substitutes rules, applies the chain rule and r
     inside   = apply_ml("times", time_ml,
                         sprintf("<piecewise><piece>%s%s</piece><otherwise>%s</otherwise></piecewise>",
                                 cn(1), apply_ml("gt", ci("k"), cn(0)), cn(2))),
-    cycle    = ci("a")
+    cycle    = ci("a"),
+    # The csymbol time here carries the text "t", the identifier of a parameter with a rule.
+    csymbol  = apply_ml("plus", apply_ml("times", cn(2), time_ml), ci("t"))
   )
   model <- sbml_model(
     compartments = paste0(compartment_xml("C"), compartment_xml("grown", constant = FALSE),
@@ -74,12 +77,14 @@ test_that("buildCompartmentRates substitutes rules, applies the chain rule and r
     species = paste0(species_xml("S"), species_xml("S2")),
     parameters = paste0(parameter_xml("p", constant = FALSE), parameter_xml("q", constant = FALSE),
                         parameter_xml("k"), parameter_xml("r"),
-                        parameter_xml("a", constant = FALSE), parameter_xml("b", constant = FALSE)),
+                        parameter_xml("a", constant = FALSE), parameter_xml("b", constant = FALSE),
+                        parameter_xml("t", constant = FALSE)),
     rules = paste0(rate_rule_xml("p", ci("r")),
                    assignment_rule_xml("q", apply_ml("times", cn(3), time_ml)),
                    assignment_rule_xml("S2", time_ml),
                    assignment_rule_xml("a", apply_ml("plus", ci("b"), cn(1))),
                    assignment_rule_xml("b", apply_ml("plus", ci("a"), cn(1))),
+                   assignment_rule_xml("t", cn(5)),
                    rate_rule_xml("grown", cn(1)),
                    paste(mapply(assignment_rule_xml, names(cases), cases), collapse = "")))
   expect_equal(h$compartmentRateTexts(model), c(
@@ -87,6 +92,7 @@ test_that("buildCompartmentRates substitutes rules, applies the chain rule and r
     assigned = "1 * 2",
     chained = "1 * 3",
     constant = NA,
+    csymbol = "1 * 2",
     fixed = NA,
     linear = "1 * 0.1",
     scaled = "1 * 2 * r",
@@ -103,7 +109,7 @@ test_that("the R file dilutes by the derivative and warns about the compartments
     rules = paste0(assignment_rule_xml("V", apply_ml("times", cn(2), ci("S"))),
                    assignment_rule_xml("W", apply_ml("plus", apply_ml("floor", time_ml), cn(1))),
                    assignment_rule_xml("in", apply_ml("plus", cn(1), apply_ml("times", cn(0.1), time_ml)))))
-  result <- convert_to_r(model)
+  result <- convert_sbml_to_r(model)
   expect_equal(result$error, NA_character_)
   expect_equal(result$console, c("Renamed in to in_: the name is reserved in R.",
                                  "Conversion completed.", "Number of ODEs - 3"))
@@ -114,7 +120,7 @@ test_that("the R file dilutes by the derivative and warns about the compartments
           "velkor does not differentiate)."),
     paste("The assignment rule for compartment(s) V could not be evaluated at t = 0, so species initial",
           "values inside them were converted with the declared size instead.")))
-  expect_equal(result$lines, c(
+  expect_identical(result$text, as_file_text(c(
     r_file_header(4, 4, 0, 3),
     "## Compartments ",
     "C = 1",
@@ -165,8 +171,7 @@ test_that("the R file dilutes by the derivative and warns about the compartments
     "   return(list(MassBalances, c(`in` = in_, W = W, V = V)))",
     "",
     "}",
-    ""
-  ))
+    "")))
 })
 
 test_that("repeated conversions leave no derivative tree behind", {

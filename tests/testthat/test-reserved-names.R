@@ -89,13 +89,13 @@ test_that("the R file names renamed identifiers as the input does, and runs in d
     rules = paste0(rate_rule_xml("B", apply_ml("times", ci("time"), ci("if"))),
                    "<algebraicRule>", mathml(apply_ml("minus", apply_ml("times", ci("if"), ci("if")), ci("B"))),
                    "</algebraicRule>"))
-  result <- convert_to_r(model)
+  result <- convert_sbml_to_r(model)
   expect_equal(result$error, NA_character_)
   expect_equal(result$warnings, character())
   expect_equal(result$console, c("Renamed if to if_: the name is reserved in R.",
                                  "Renamed time to time_: the name is reserved in R.",
                                  "Conversion completed.", "Number of ODEs - 2"))
-  expect_equal(result$lines, c(
+  expect_identical(result$text, as_file_text(c(
     r_file_header(1, 2, 1, 2),
     "## Compartments ",
     "C = 1",
@@ -155,8 +155,7 @@ test_that("the R file names renamed identifiers as the input does, and runs in d
     "",
     "",
     "}",
-    ""
-  ))
+    "")))
 
   skip_if_not_installed("deSolve")
   generated <- source_model(result$path)
