@@ -141,14 +141,18 @@ int linearityIn(const ASTNode* tree, const std::string& variable) {
     }
 }
 
+bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* model) {
+    if (assignment == nullptr || !assignment->isSetMath() || !isConstantFormula(assignment->getMath())) return false;
+    return std::isnan(SBMLTransforms::evaluateASTNode(assignment->getMath(), model));
+}
+
 void removeNaNInitialAssignments(Model* model) {
     if (model == nullptr) return;
     // libSBML keeps the component values of the last model it evaluated against.
     SBMLTransforms::clearComponentValues();
     for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
         const InitialAssignment* assignment = model->getInitialAssignment(n);
-        if (!assignment->isSetMath() || !isConstantFormula(assignment->getMath())) continue;
-        if (!std::isnan(SBMLTransforms::evaluateASTNode(assignment->getMath(), model))) continue;
+        if (!isNaNConstantAssignment(assignment, model)) continue;
         if (setNaN(model, assignment->getSymbol())) delete model->removeInitialAssignment(n);
     }
     SBMLTransforms::clearComponentValues();

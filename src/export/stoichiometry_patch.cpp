@@ -1,9 +1,11 @@
 #include "export/stoichiometry_patch.h"
 
+#include "export/algebraic_rules.h"
 #include "export/species_refs.h"
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -124,4 +126,35 @@ void finishReactionReplacement(Model* model, std::vector<StandIn>& standIns) {
         if (rule != nullptr) rule->setMath(entry.formula.get());
     }
     standIns.clear();
+}
+
+std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpansion(Model* model) {
+    std::vector<std::unique_ptr<InitialAssignment>> held;
+    if (model == nullptr) return held;
+    SBMLTransforms::clearComponentValues();
+    std::set<std::string> heldSymbols;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
+            const InitialAssignment* assignment = model->getInitialAssignment(n);
+            bool hold = isNaNConstantAssignment(assignment, model);
+            for (auto symbol = heldSymbols.begin(); !hold && symbol != heldSymbols.end(); ++symbol) {
+                hold = treeUsesName(assignment->getMath(), *symbol);
+            }
+            if (!hold) continue;
+            heldSymbols.insert(assignment->getSymbol());
+            held.emplace_back(model->removeInitialAssignment(n));
+            changed = true;
+        }
+    }
+    SBMLTransforms::clearComponentValues();
+    return held;
+}
+
+void returnHeldInitialAssignments(Model* model, std::vector<std::unique_ptr<InitialAssignment>>& held) {
+    if (model == nullptr) return;
+    for (auto assignment = held.rbegin(); assignment != held.rend(); ++assignment) {
+        if (*assignment) model->addInitialAssignment(assignment->get());
+    }
+    held.clear();
 }

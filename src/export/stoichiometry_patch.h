@@ -44,6 +44,17 @@ StoichiometryPatch buildStoichiometryPatch(Model* model);
 // model and hands the saved stoichiometries to the parameters that took the identifiers.
 void restoreStoichiometryPatch(Model* model, StoichiometryPatch& patch);
 
+// libSBML 5.19.7 does not expand the initial assignments before it replaces the
+// reactions, as the newer converter does; the conversion therefore runs
+// "expandInitialAssignments" itself right before "replaceReactions". That expansion
+// refuses a model with an initial assignment that evaluates to NaN, which the conversion
+// handles only later: the constant NaN initial assignments, and those that name their
+// targets (directly or through one another), are held aside across that expansion.
+std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpansion(Model* model);
+
+// Gives the held initial assignments back to the model.
+void returnHeldInitialAssignments(Model* model, std::vector<std::unique_ptr<InitialAssignment>>& held);
+
 // A reference identifier that an assignment rule sets, stood in for during the
 // replacement by a fresh parameter whose name the rule carries as its formula.
 struct StandIn {
