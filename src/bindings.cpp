@@ -4,5 +4,7 @@
 #include <Rcpp.h>
 
 // Conversion of an SBML file into a model file.
+// [[Rcpp::export]]
+void convertReactions(SEXP inputFile, SEXP outputFile, std::string format);
 
 // Model access for R.

@@ -1,0 +1,191 @@
+// One whole conversion: read an SBML file, reshape its model into rules that a plain
+// ODE/DAE solver can run, and hand it to the writer of the requested format.
+//
+// The steps below run top to bottom in a fixed order; each relies on what the steps
+// before it left in the model. The document is owned by a unique_ptr from the moment
+// it is read, so that it is released on every path out of the conversion: after the
+// writer returns, on any stop, and when an R warning turns into an error
+// (options(warn = 2)) and unwinds through here as an exception.
+#include <Rcpp.h>
+#include <sbml/SBMLTypes.h>
+#include <sbml/conversion/ConversionProperties.h>
+
+#include "export/conversion.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+std::set<std::string> rateRuleSpecies;
+std::map<std::string, std::string> renameMap;
+std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
+
+namespace {
+
+// The formats and the writer that each one names, tried in this order.
+typedef void (*Writer)(SBMLDocument*, std::string);
+struct FormatWriter {
+    const char* format;
+    Writer writer;
+};
+const FormatWriter formatWriters[] = {
+    {"R", writeFileR},
+    {"deSolve", writeFileR},
+};
+
+// Asks libSBML for one conversion with the option just added to properties; stops the
+// conversion with the document's log when libSBML reports failure. libSBML's log does
+// not always say why a converter refused, so the failed option is named as well.
+void requestConversion(SBMLDocument* document, ConversionProperties& properties,
+                       const std::string& option, const std::string& description) {
+    properties.addOption(option, true, description);
+    if (document->convert(properties) != LIBSBML_OPERATION_SUCCESS) {
+        Rcpp::Rcerr << "Unable to perform conversion due to the following:" << std::endl;
+        document->printErrors(Rcpp::Rcerr);
+        Rcpp::Rcerr << "libSBML could not perform the conversion \"" << option << "\"." << std::endl;
+        Rcpp::stop("Conversion failed.");
+    }
+}
+
+// Renames every variable node called from to to, leaving function names alone.
+void renameVariable(ASTNode* tree, const std::string& from, const std::string& to) {
+    if (tree == nullptr) return;
+    if (tree->getType() == AST_NAME && tree->getName() != nullptr && from == tree->getName()) {
+        tree->setName(to.c_str());
+    }
+    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) renameVariable(tree->getChild(i), from, to);
+}
+
+// libSBML 5.19 substitutes the arguments of a function call one after another, so that
+// with f(a, b) := a - b the call f(b, a) would expand to a - a. Giving every bound
+// variable a name that cannot be an SBML identifier (it holds a '.') makes each
+// substitution independent of the others, and the expansion correct.
+void renameFunctionArguments(Model* model) {
+    for (unsigned int n = 0; n < model->getNumFunctionDefinitions(); ++n) {
+        FunctionDefinition* definition = model->getFunctionDefinition(n);
+        if (!definition->isSetMath() || !definition->getMath()->isLambda()) continue;
+        std::unique_ptr<ASTNode> lambda(definition->getMath()->deepCopy());
+        unsigned int arguments = lambda->getNumBvars();
+        for (unsigned int i = 0; i < arguments; ++i) {
+            const ASTNode* bound = lambda->getChild(i);
+            if (bound->getType() != AST_NAME || bound->getName() == nullptr) continue;
+            std::string from = bound->getName();
+            std::string to = "velkor.arg" + std::to_string(n) + "." + std::to_string(i);
+            renameVariable(lambda.get(), from, to);
+        }
+        definition->setMath(lambda.get());
+    }
+}
+
+}  // namespace
+
+void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
+    // 1. Arguments.
+    if (inputFile == nullptr) Rcpp::stop("Input file is not present.\n");
+    if (outputFile == nullptr) Rcpp::stop("Output file is not present.\n");
+    std::string input = Rcpp::as<std::string>(inputFile);
+    if (input.empty()) Rcpp::stop("Input file path is empty.\n");
+    std::string output = Rcpp::as<std::string>(outputFile);
+
+    // 2. Reading.
+    SBMLReader reader;
+    std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(input));
+    unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) + document->getNumErrors(LIBSBML_SEV_FATAL);
+    if (errors > 0) {
+        Rcpp::Rcerr << "Encountered the following SBML errors:" << std::endl;
+        document->printErrors(Rcpp::Rcerr);
+        Rcpp::stop("Cannot read '" + input + "': libSBML reported " + std::to_string(errors) +
+                   " SBML error(s), listed above.  Nothing was written.");
+    }
+    // SBML Level 3 Version 2 allows a document without a model; there is nothing to convert.
+    if (document->getModel() == nullptr) {
+        Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  Nothing was written.");
+    }
+
+    // 3. Rules and initial assignments without math.
+    Model* model = document->getModel();
+    for (unsigned int n = model->getNumRules(); n-- > 0;) {
+        if (!model->getRule(n)->isSetMath()) delete model->removeRule(n);
+    }
+    for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
+        if (!model->getInitialAssignment(n)->isSetMath()) delete model->removeInitialAssignment(n);
+    }
+
+    // 4. Species driven by a rate rule, as the input spells them.
+    rateRuleSpecies.clear();
+    for (unsigned int n = 0; n < model->getNumSpecies(); ++n) {
+        const std::string& id = model->getSpecies(n)->getIdAttribute();
+        const RateRule* rule = model->getRateRule(id);
+        if (rule != nullptr && rule->isSetMath()) rateRuleSpecies.insert(id);
+    }
+
+    // 7. Compartments that reaction replacement would mistreat: zero-dimensional ones with
+    // a size, and unit-size ones whose size an initial assignment sets.
+    std::vector<std::pair<std::string, double>> zeroDimensional;
+    std::vector<std::string> unitSizeAssigned;
+    for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
+        Compartment* compartment = model->getCompartment(n);
+        const std::string& id = compartment->getIdAttribute();
+        if (compartment->isSetSpatialDimensions() && compartment->getSpatialDimensionsAsDouble() == 0 &&
+            compartment->isSetSize()) {
+            zeroDimensional.emplace_back(id, compartment->getSpatialDimensionsAsDouble());
+            compartment->setSpatialDimensions(3.0);
+        }
+        if (compartment->isSetSize() && compartment->getSize() == 1.0 &&
+            model->getInitialAssignment(id) != nullptr) {
+            unitSizeAssigned.push_back(id);
+            compartment->setSize(std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+
+    // 9. Request 1: reactions become rate rules.
+    ConversionProperties properties;
+    requestConversion(document.get(), properties, "replaceReactions", "Replace reactions with rateRules");
+
+    // 10. The compartments get back what step 7 changed.
+    model = document->getModel();
+    for (const auto& remembered : zeroDimensional) {
+        Compartment* compartment = model->getCompartment(remembered.first);
+        if (compartment != nullptr) compartment->setSpatialDimensions(remembered.second);
+    }
+    for (const std::string& id : unitSizeAssigned) {
+        Compartment* compartment = model->getCompartment(id);
+        if (compartment != nullptr && std::isnan(compartment->getSize())) compartment->setSize(1.0);
+    }
+
+    // 13. Request 2: local parameters become global ones.
+    requestConversion(document.get(), properties, "promoteLocalParameters", "Promote Local Parameters to Global");
+
+    // 15. Request 3: initial assignments are evaluated into values.
+    requestConversion(document.get(), properties, "expandInitialAssignments", "Expanding Initial Assignments");
+
+    // 16. Request 4: calls of function definitions are replaced by their bodies.
+    renameFunctionArguments(document->getModel());
+    requestConversion(document.get(), properties, "expandFunctionDefinitions",
+                      "Expand all function definitions in place");
+
+    // 18. Request 5: rules sorted by dependency, with properties of its own.
+    ConversionProperties sortProperties;
+    requestConversion(document.get(), sortProperties, "sortRules", "Sort rules by dependency");
+
+    // 21. Summary.
+    Rcpp::Rcout << "Conversion completed." << std::endl;
+    Rcpp::Rcout << "Number of ODEs - " << document->getModel()->getNumRules() << std::endl;
+
+    // 22. The writer that the format names.
+    for (const FormatWriter& entry : formatWriters) {
+        if (format == entry.format) {
+            entry.writer(document.get(), output);
+            return;
+        }
+    }
+    Rcpp::stop("Unknown format '" + format +
+               "'. Use one of 'R'/'deSolve', 'mrgsolve', 'nlmixr2'/'rxode2', 'MATLAB', 'Julia' or 'ubiquity'.");
+}

@@ -1,0 +1,51 @@
+// The species equations that every writer writes, the decision between the ordinary and
+// the differential-algebraic form, and the warnings about what a generated file cannot
+// honour.
+#ifndef VELKOR_EXPORT_EQUATIONS_H
+#define VELKOR_EXPORT_EQUATIONS_H
+
+#include "export/queries.h"
+
+#include <sbml/SBMLTypes.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+// Text of a formula tree in one target's syntax.
+typedef std::string (*FormulaWriter)(const ASTNode*);
+
+// The formula tree of id's time derivative (its rate rule, or the derivative of a
+// compartment size that an assignment rule defines), borrowed; null when there is none.
+const ASTNode* variableRate(const Model* model, const ModelIndex& index, const std::string& id);
+
+// The species' compartment when its concentration is diluted by a changing size, else "".
+std::string dilutionCompartment(const Model* model, const ModelIndex& index, const Species* species);
+
+// Right-hand side of the species' time derivative, dilution included.
+std::string speciesRateExpression(const Model* model, const ModelIndex& index, const Species* species,
+                                  FormulaWriter writeFormula);
+
+// The state species, the algebraic rules and the undetermined species (positions among
+// the state species), and whether the rules make the model a DAE.
+struct AlgebraicLayout {
+    std::vector<uint32_t> stateSpecies;
+    std::vector<uint32_t> algebraicRules;
+    std::vector<uint32_t> undetermined;
+    bool formsDae;  // rules remain and they are as many as the undetermined species
+};
+
+AlgebraicLayout algebraicLayout(const Model* model, const ModelIndex& index);
+
+void warnUndefinedValues(const Model* model, const ModelIndex& index, const std::string& target);
+
+// withoutDaeForm: the target cannot write a DAE at all (the count is then named).
+void warnAlgebraicRules(const std::string& target, unsigned int ruleCount, bool withoutDaeForm);
+
+// timeZero is valuesAtTimeZero of the same model.
+void warnCompartmentRules(const Model* model, const ModelIndex& index,
+                          const std::map<std::string, double>& timeZero, const std::string& target);
+
+#endif

@@ -1,0 +1,238 @@
+#include "export/queries.h"
+
+#include "export/conversion.h"
+
+#include <sbml/SBMLTransforms.h>
+
+#include <cmath>
+#include <limits>
+
+const NumberSpellings rSpellings = {"NaN", "Inf"};
+const NumberSpellings cSpellings = {"NAN", "INFINITY"};
+const NumberSpellings ubiquitySpellings = {"(0.0/0.0)", "(1.0/0.0)"};
+
+ModelIndex indexModel(const Model* model) {
+    ModelIndex index;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        const std::string& variable = rule->getVariable();
+        // emplace keeps the entry already present, so the first rule of each kind wins
+        index.firstRule.emplace(variable, static_cast<int32_t>(i));
+        if (rule->isRate()) index.firstRateRule.emplace(variable, static_cast<int32_t>(i));
+        if (rule->isAssignment()) index.assignedVariables.insert(variable);
+    }
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        const Compartment* compartment = model->getCompartment(i);
+        index.compartments.emplace(compartment->getIdAttribute(), compartment);
+    }
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
+        index.parameterIds.insert(model->getParameter(i)->getIdAttribute());
+    }
+    return index;
+}
+
+double compartmentSize(const Compartment* compartment) {
+    if (compartment->isSetSize() || compartment->isSetVolume()) return compartment->getVolume();
+    if (compartment->isSetSpatialDimensions() && compartment->getSpatialDimensionsAsDouble() == 0) {
+        return 1.0;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+int32_t rateRuleIndex(const Model* model, const std::string& id) {
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (rule->isRate() && rule->getVariable() == id) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t rateRuleIndex(const ModelIndex& index, const std::string& id) {
+    auto found = index.firstRateRule.find(id);
+    return found == index.firstRateRule.end() ? -1 : found->second;
+}
+
+bool hasAssignmentRule(const Model* model, const std::string& id) {
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (rule->isAssignment() && rule->getVariable() == id) return true;
+    }
+    return false;
+}
+
+bool hasAssignmentRule(const ModelIndex& index, const std::string& id) {
+    return index.assignedVariables.count(id) != 0;
+}
+
+// Whether the first rule of the model for id is an assignment rule: the rule that
+// libSBML's lookup of a rule by its variable finds.
+static bool firstRuleIsAssignment(const Model* model, const ModelIndex& index, const std::string& id) {
+    auto rule = index.firstRule.find(id);
+    return rule != index.firstRule.end() && model->getRule(rule->second)->isAssignment();
+}
+
+std::vector<uint32_t> algebraicRuleIndices(const Model* model) {
+    std::vector<uint32_t> result;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        if (model->getRule(i)->isAlgebraic()) result.push_back(i);
+    }
+    return result;
+}
+
+std::vector<uint32_t> speciesWithoutAssignmentRule(const Model* model, const ModelIndex& index) {
+    std::vector<uint32_t> result;
+    for (unsigned int i = 0; i < model->getNumSpecies(); ++i) {
+        if (!hasAssignmentRule(index, model->getSpecies(i)->getIdAttribute())) result.push_back(i);
+    }
+    return result;
+}
+
+std::vector<uint32_t> undeterminedSpecies(const Model* model, const ModelIndex& index,
+                                          const std::vector<uint32_t>& speciesList) {
+    std::vector<uint32_t> result;
+    for (uint32_t k = 0; k < speciesList.size(); ++k) {
+        const Species* species = model->getSpecies(speciesList[k]);
+        if (!species->getConstant() && rateRuleIndex(index, species->getIdAttribute()) < 0) {
+            result.push_back(k);
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> assignmentRuleVariables(const Model* model) {
+    std::vector<std::string> result;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (rule->isAssignment()) result.push_back(rule->getVariable());
+    }
+    return result;
+}
+
+std::vector<uint32_t> freeParameterIndices(const Model* model, const ModelIndex& index) {
+    std::vector<uint32_t> result;
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
+        const std::string& id = model->getParameter(i)->getIdAttribute();
+        if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id)) result.push_back(i);
+    }
+    return result;
+}
+
+// The rate of the placeholder state: one integer 0, made on first use and kept for the
+// life of the process.
+static const ASTNode* zeroNode() {
+    static ASTNode* zero = nullptr;
+    if (zero == nullptr) {
+        zero = new ASTNode(AST_INTEGER);
+        zero->setValue(static_cast<long>(0));
+    }
+    return zero;
+}
+
+std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& index) {
+    std::vector<RateState> states;
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        const Compartment* compartment = model->getCompartment(i);
+        int32_t rule = rateRuleIndex(index, compartment->getIdAttribute());
+        if (rule < 0) continue;
+        states.push_back({compartment->getIdAttribute(), compartmentSize(compartment),
+                          model->getRule(rule)->getMath(), "compartment volume"});
+    }
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
+        const Parameter* parameter = model->getParameter(i);
+        int32_t rule = rateRuleIndex(index, parameter->getIdAttribute());
+        if (rule < 0) continue;
+        states.push_back({parameter->getIdAttribute(), parameter->getValue(),
+                          model->getRule(rule)->getMath(), "parameter"});
+    }
+    if (states.empty() && speciesWithoutAssignmentRule(model, index).empty()) {
+        states.push_back({"velkor_placeholder", 0.0, zeroNode(),
+                          "placeholder state, not in the SBML model"});
+    }
+    return states;
+}
+
+std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIndex& index) {
+    // The evaluator's own table type: its overload for a plain map copies the map on
+    // every call, which would make this pass quadratic.
+    SBMLTransforms::IdValueMap values;
+    auto enter = [&values](const std::string& id, double value) {
+        values.emplace(id, SBMLTransforms::ValueSet(value, true));
+    };
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
+        const Parameter* parameter = model->getParameter(i);
+        const std::string& id = parameter->getIdAttribute();
+        if (!std::isnan(parameter->getValue()) && !firstRuleIsAssignment(model, index, id)) {
+            enter(id, parameter->getValue());
+        }
+    }
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        const Compartment* compartment = model->getCompartment(i);
+        const std::string& id = compartment->getIdAttribute();
+        if (!std::isnan(compartmentSize(compartment)) && !hasAssignmentRule(index, id)) {
+            enter(id, compartmentSize(compartment));
+        }
+    }
+    bool progress = true;
+    while (progress) {
+        progress = false;
+        for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+            const Rule* rule = model->getRule(i);
+            if (!rule->isAssignment()) continue;
+            const std::string& variable = rule->getVariable();
+            if (values.count(variable) != 0) continue;
+            if (index.parameterIds.count(variable) == 0 && index.compartments.count(variable) == 0) {
+                continue;
+            }
+            double value = SBMLTransforms::evaluateASTNode(rule->getMath(), values, model);
+            if (std::isfinite(value)) {
+                enter(variable, value);
+                progress = true;
+            }
+        }
+    }
+    std::map<std::string, double> result;
+    for (const auto& entry : values) result.emplace(entry.first, entry.second.first);
+    return result;
+}
+
+double speciesInitialValue(const Model* model, const ModelIndex& index,
+                           const std::map<std::string, double>& timeZero, const Species* species) {
+    double factor = 1.0;
+    auto found = index.compartments.find(species->getCompartment());
+    const Compartment* compartment = found == index.compartments.end() ? nullptr : found->second;
+    if (compartment != nullptr &&
+        (compartment->getSpatialDimensions() != 0 || compartment->isSetSize())) {
+        const std::string& id = compartment->getIdAttribute();
+        if (firstRuleIsAssignment(model, index, id)) {
+            auto value = timeZero.find(id);
+            factor = value != timeZero.end() ? value->second : compartmentSize(compartment);
+        } else {
+            factor = compartmentSize(compartment);
+        }
+        if (!std::isfinite(factor) || factor == 0) factor = 1.0;
+    }
+    bool onlySubstance = species->getHasOnlySubstanceUnits();
+    if (species->isSetInitialConcentration()) {
+        double concentration = species->getInitialConcentration();
+        return onlySubstance ? concentration * factor : concentration;
+    }
+    if (species->isSetInitialAmount()) {
+        double amount = species->getInitialAmount();
+        return onlySubstance ? amount : amount / factor;
+    }
+    return 0.0;
+}
+
+std::string sourceName(const std::string& id) {
+    auto found = renameMap.find(id);
+    return found == renameMap.end() ? id : found->second;
+}
+
+std::ostream& writeNumber(std::ostream& out, double value, const NumberSpellings& spellings) {
+    if (std::isnan(value)) return out << spellings.notANumber;
+    if (std::isinf(value)) {
+        if (value < 0) out << "-";
+        return out << spellings.infinity;
+    }
+    return out << value;
+}

@@ -1,0 +1,92 @@
+// What the writers ask of the converted model: which species are states, which
+// parameters are free, which variables rules drive, what compartments and parameters
+// are worth at t = 0, and how numbers are spelled in the target.
+//
+// The writers ask these questions once per species and per parameter. So that a whole
+// writer stays linear in the size of the model, a writer walks the rules once into a
+// ModelIndex and asks the indexed forms; rateRuleIndex and hasAssignmentRule also keep
+// a form that takes the model alone and scans its rules, for the passes that ask once.
+#ifndef VELKOR_EXPORT_QUERIES_H
+#define VELKOR_EXPORT_QUERIES_H
+
+#include <sbml/SBMLTypes.h>
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+// A state that is not a species: a compartment or parameter driven by a rate rule, or
+// the placeholder that keeps the state vector from being empty.
+struct RateState {
+    std::string id;
+    double initialValue;
+    const ASTNode* rateMath;  // owned by the model (or the process-wide zero node)
+    const char* kindLabel;
+};
+
+// How a target spells the two special numbers.
+struct NumberSpellings {
+    const char* notANumber;
+    const char* infinity;
+};
+
+extern const NumberSpellings rSpellings;
+extern const NumberSpellings cSpellings;
+extern const NumberSpellings ubiquitySpellings;
+
+// The model's rules and compartments by identifier, gathered in one walk.
+struct ModelIndex {
+    std::unordered_map<std::string, int32_t> firstRateRule;  // variable -> its first rate rule
+    std::unordered_map<std::string, int32_t> firstRule;      // variable -> its first rule of any kind
+    std::unordered_set<std::string> assignedVariables;       // variables of assignment rules
+    std::unordered_map<std::string, const Compartment*> compartments;  // first with each id
+    std::unordered_set<std::string> parameterIds;
+};
+
+ModelIndex indexModel(const Model* model);
+
+double compartmentSize(const Compartment* compartment);
+
+// Index of the first rate rule for id in the model's list of all rules, or -1.
+int32_t rateRuleIndex(const Model* model, const std::string& id);
+int32_t rateRuleIndex(const ModelIndex& index, const std::string& id);
+
+bool hasAssignmentRule(const Model* model, const std::string& id);
+bool hasAssignmentRule(const ModelIndex& index, const std::string& id);
+
+std::vector<uint32_t> algebraicRuleIndices(const Model* model);
+
+// The state species: every species that no assignment rule sets, in model order.
+std::vector<uint32_t> speciesWithoutAssignmentRule(const Model* model, const ModelIndex& index);
+
+// Positions within speciesList of the species that are not constant and have no rate rule.
+std::vector<uint32_t> undeterminedSpecies(const Model* model, const ModelIndex& index,
+                                          const std::vector<uint32_t>& speciesList);
+
+std::vector<std::string> assignmentRuleVariables(const Model* model);
+
+// Parameters that no rate rule and no assignment rule drives, in model order.
+std::vector<uint32_t> freeParameterIndices(const Model* model, const ModelIndex& index);
+
+std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& index);
+
+// Values of the compartments and parameters at t = 0, as far as they can be known.
+std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIndex& index);
+
+// A species' initial value in its own units (an amount when it has only substance units,
+// else a concentration); timeZero is valuesAtTimeZero of the same model.
+double speciesInitialValue(const Model* model, const ModelIndex& index,
+                           const std::map<std::string, double>& timeZero, const Species* species);
+
+// The identifier that id replaced when the conversion renamed it for the target, else id.
+std::string sourceName(const std::string& id);
+
+std::ostream& writeNumber(std::ostream& out, double value, const NumberSpellings& spellings);
+
+#endif

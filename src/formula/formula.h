@@ -1,0 +1,438 @@
+// The formula translator: turns a libSBML formula tree into the text of one expression in
+// the syntax of a target language (R, the C-like code of mrgsolve, MATLAB or Julia).
+//
+// Every text producer works on a deep copy of the caller's tree, rewrites that copy in up to
+// three stages and hands it to libSBML's L3 infix writer:
+//   1. expandMathML replaces MathML constructs that no target has by equivalents that all of
+//      them have;
+//   2. rewriteForDialect adapts the tree to one target;
+//   3. for the C-like target only, doubleLiterals writes every integral number as a
+//      floating-point literal.
+// Whatever is not rewritten is written exactly as libSBML writes it.
+//
+// Ownership: the rewriters change the node they are given in place and return either that
+// node or a new tree built from deep copies; the caller owns both. The node builders take
+// ownership of the operands they are given and return a new node that the caller owns.
+#ifndef VELKOR_FORMULA_FORMULA_H
+#define VELKOR_FORMULA_FORMULA_H
+
+#include <sbml/SBMLTypes.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+namespace velkor {
+
+// The target syntaxes. The numbers are part of the interface (R passes them as integers).
+enum class Dialect { R = 0, CLike = 1, Matlab = 2, Julia = 3 };
+
+// What sets the dialects apart. Everything else in the rewrite is common to all of them.
+struct DialectRules {
+  const char* notANumber;   // name written for NaN
+  const char* infinity;     // name written for plus infinity (minus infinity: a minus before it)
+  const char* ifelse;       // function that piecewise becomes: (condition, value, otherwise)
+  const char* powerCall;    // function that a power becomes, or null to keep x^y
+  const char* ceilingCall;  // function that ceiling becomes, or null to keep libSBML's name
+  bool truthAsNumber;       // true, false, not and xor written as numbers and comparisons
+  bool expandXor;           // xor written with and, or and negation
+  bool piAsAtan;            // pi written as 4 * atan(1)
+  bool floatLiterals;       // integral numbers written as floating-point literals
+};
+
+inline const DialectRules& dialectRules(Dialect dialect) {
+  static const DialectRules rules[] = {
+      // NaN    Inf         ifelse           power  ceiling    truth  xor    pi     floats
+      {"NaN", "Inf",      "ifelse",        nullptr, "ceiling", true,  true,  false, false},  // R
+      {"NAN", "INFINITY", "velkor_ifelse", "pow",   nullptr,   false, true,  true,  true},   // C-like
+      {"NaN", "Inf",      "velkor_ifelse", nullptr, nullptr,   false, false, false, false},  // MATLAB
+      {"NaN", "Inf",      "ifelse",        nullptr, nullptr,   false, false, false, false},  // Julia
+  };
+  return rules[static_cast<int>(dialect)];
+}
+
+// The one writer-settings object of the process: libSBML's defaults, units not written.
+inline L3ParserSettings& l3WriterSettings() {
+  static L3ParserSettings settings;
+  static bool initialised = false;
+  if (!initialised) {
+    settings.setParseUnits(false);
+    initialised = true;
+  }
+  return settings;
+}
+
+// ---- Node builders -------------------------------------------------------------------
+
+inline ASTNode* opNode(ASTNodeType_t type, ASTNode* first, ASTNode* second = nullptr) {
+  ASTNode* node = new ASTNode(type);
+  node->addChild(first);
+  if (second != nullptr) node->addChild(second);
+  return node;
+}
+
+inline ASTNode* callNode(const char* name, ASTNode* first, ASTNode* second = nullptr) {
+  ASTNode* node = opNode(AST_FUNCTION, first, second);
+  node->setName(name);
+  return node;
+}
+
+inline ASTNode* nameNode(const char* name) {
+  ASTNode* node = new ASTNode(AST_NAME);
+  node->setName(name);
+  return node;
+}
+
+inline ASTNode* realNode(double value) {
+  ASTNode* node = new ASTNode(AST_REAL);
+  node->setValue(value);
+  return node;
+}
+
+inline ASTNode* integerNode(long value) {
+  ASTNode* node = new ASTNode(AST_INTEGER);
+  node->setValue(value);
+  return node;
+}
+
+// 1 / node.
+inline ASTNode* reciprocal(ASTNode* node) {
+  return opNode(AST_DIVIDE, realNode(1.0), node);
+}
+
+// A deep copy of child i of node.
+inline ASTNode* copyOfChild(const ASTNode* node, unsigned int i) {
+  return node->getChild(i)->deepCopy();
+}
+
+// Whether value is a whole number within the range of a 64-bit signed integer.
+inline bool isWholeNumber(double value) {
+  // 2^63 is exact in a double; the cast below is only defined inside [-2^63, 2^63).
+  const double limit = 9223372036854775808.0;
+  if (!(value >= -limit && value < limit)) return false;
+  return static_cast<double>(static_cast<std::int64_t>(value)) == value;
+}
+
+// Whether node is a number of exactly this value (an integer 10 or a real 10.0 alike).
+inline bool isNumberOfValue(const ASTNode* node, double value) {
+  return node->isNumber() && node->getValue() == value;
+}
+
+// Replaces each child of node by what rewrite makes of it, first child first.
+template <typename Rewrite>
+inline void rewriteChildren(ASTNode* node, Rewrite rewrite) {
+  for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
+    ASTNode* child = node->getChild(i);
+    ASTNode* rewritten = rewrite(child);
+    if (rewritten != child) node->replaceChild(i, rewritten, true);
+  }
+}
+
+// ---- Stage 1: MathML constructs that no target has ------------------------------------
+
+// The function that an inverse trigonometric function becomes, or null for other nodes.
+inline const char* inverseTrigName(ASTNodeType_t type) {
+  switch (type) {
+    case AST_FUNCTION_ARCCOS: return "acos";
+    case AST_FUNCTION_ARCCOSH: return "acosh";
+    case AST_FUNCTION_ARCSIN: return "asin";
+    case AST_FUNCTION_ARCSINH: return "asinh";
+    case AST_FUNCTION_ARCTAN: return "atan";
+    case AST_FUNCTION_ARCTANH: return "atanh";
+    default: return nullptr;
+  }
+}
+
+// The function applied to the reciprocal of the argument for an inverse reciprocal
+// trigonometric function, or null for other nodes.
+inline const char* inverseReciprocalTrigName(ASTNodeType_t type) {
+  switch (type) {
+    case AST_FUNCTION_ARCCOT: return "atan";
+    case AST_FUNCTION_ARCCOTH: return "atanh";
+    case AST_FUNCTION_ARCCSC: return "asin";
+    case AST_FUNCTION_ARCCSCH: return "asinh";
+    case AST_FUNCTION_ARCSEC: return "acos";
+    case AST_FUNCTION_ARCSECH: return "acosh";
+    default: return nullptr;
+  }
+}
+
+// The function whose reciprocal a reciprocal trigonometric function is; AST_UNKNOWN for
+// other nodes.
+inline ASTNodeType_t reciprocalTrigOf(ASTNodeType_t type) {
+  switch (type) {
+    case AST_FUNCTION_COT: return AST_FUNCTION_TAN;
+    case AST_FUNCTION_COTH: return AST_FUNCTION_TANH;
+    case AST_FUNCTION_CSC: return AST_FUNCTION_SIN;
+    case AST_FUNCTION_CSCH: return AST_FUNCTION_SINH;
+    case AST_FUNCTION_SEC: return AST_FUNCTION_COS;
+    case AST_FUNCTION_SECH: return AST_FUNCTION_COSH;
+    default: return AST_UNKNOWN;
+  }
+}
+
+// The sign of x as a number: (2 * (x >= 0)) - 1.
+inline ASTNode* signOf(ASTNode* x) {
+  return opNode(AST_MINUS,
+                opNode(AST_TIMES, realNode(2.0), opNode(AST_RELATIONAL_GEQ, x, realNode(0.0))),
+                realNode(1.0));
+}
+
+// The root of degree child 0 of child 1 of a root node with two children.
+inline ASTNode* expandRoot(const ASTNode* node) {
+  const ASTNode* degree = node->getChild(0);
+  if (isNumberOfValue(degree, 2.0)) return opNode(AST_FUNCTION_ROOT, integerNode(2), copyOfChild(node, 1));
+  if (degree->isNumber() && isWholeNumber(degree->getValue()) &&
+      static_cast<std::int64_t>(degree->getValue()) % 2 != 0) {
+    // An odd root is defined below zero: sign(x) * (sign(x) * x)^(1/degree).
+    ASTNode* power = opNode(AST_POWER, opNode(AST_TIMES, signOf(copyOfChild(node, 1)), copyOfChild(node, 1)),
+                            reciprocal(copyOfChild(node, 0)));
+    return opNode(AST_TIMES, signOf(copyOfChild(node, 1)), power);
+  }
+  return opNode(AST_POWER, copyOfChild(node, 1), reciprocal(copyOfChild(node, 0)));
+}
+
+// Rewrites node (children first) into constructs that every target has. Returns node itself,
+// changed in place, or a new tree; null for null.
+inline ASTNode* expandMathML(ASTNode* node) {
+  if (node == nullptr) return nullptr;
+  rewriteChildren(node, [](ASTNode* child) { return expandMathML(child); });
+
+  const ASTNodeType_t type = node->getType();
+  const unsigned int n = node->getNumChildren();
+  const bool nary = type == AST_PLUS || type == AST_TIMES || type == AST_LOGICAL_AND ||
+                    type == AST_LOGICAL_OR || type == AST_LOGICAL_XOR;
+
+  if (nary && n == 0) {
+    switch (type) {
+      case AST_PLUS: return realNode(0.0);
+      case AST_TIMES: return realNode(1.0);
+      case AST_LOGICAL_AND: return new ASTNode(AST_CONSTANT_TRUE);
+      default: return new ASTNode(AST_CONSTANT_FALSE);
+    }
+  }
+  if (nary && n == 1) return copyOfChild(node, 0);
+  if (type == AST_LOGICAL_XOR && n >= 3) {
+    ASTNode* chain = opNode(AST_LOGICAL_XOR, copyOfChild(node, 0), copyOfChild(node, 1));
+    for (unsigned int i = 2; i < n; ++i) chain = opNode(AST_LOGICAL_XOR, chain, copyOfChild(node, i));
+    return chain;
+  }
+  if (type == AST_NAME_AVOGADRO) return realNode(node->getReal());
+  if (type == AST_CONSTANT_E) return opNode(AST_FUNCTION_EXP, realNode(1.0));
+
+  if (n >= 1) {
+    if (const char* name = inverseTrigName(type)) return callNode(name, copyOfChild(node, 0));
+    if (const char* name = inverseReciprocalTrigName(type))
+      return callNode(name, reciprocal(copyOfChild(node, 0)));
+    const ASTNodeType_t plain = reciprocalTrigOf(type);
+    if (plain != AST_UNKNOWN) return reciprocal(opNode(plain, copyOfChild(node, 0)));
+  }
+
+  if (n == 2) {
+    switch (type) {
+      case AST_FUNCTION_LOG:
+        if (isNumberOfValue(node->getChild(0), 10.0))
+          return opNode(AST_FUNCTION_LOG, integerNode(10), copyOfChild(node, 1));
+        return opNode(AST_DIVIDE, opNode(AST_FUNCTION_LN, copyOfChild(node, 1)),
+                      opNode(AST_FUNCTION_LN, copyOfChild(node, 0)));
+      case AST_FUNCTION_ROOT:
+        return expandRoot(node);
+      case AST_FUNCTION_QUOTIENT:
+        return opNode(AST_FUNCTION_FLOOR, opNode(AST_DIVIDE, copyOfChild(node, 0), copyOfChild(node, 1)));
+      case AST_FUNCTION_REM:
+        return opNode(AST_MINUS, copyOfChild(node, 0),
+                      opNode(AST_TIMES, copyOfChild(node, 1),
+                             opNode(AST_FUNCTION_FLOOR,
+                                    opNode(AST_DIVIDE, copyOfChild(node, 0), copyOfChild(node, 1)))));
+      case AST_LOGICAL_IMPLIES:
+        return opNode(AST_LOGICAL_OR, opNode(AST_LOGICAL_NOT, copyOfChild(node, 0)), copyOfChild(node, 1));
+      default:
+        break;
+    }
+  }
+  return node;
+}
+
+// ---- Stage 2: one target's syntax -----------------------------------------------------
+
+// Turns node in place into a call of the named function over its own children.
+inline ASTNode* becomeCall(ASTNode* node, const char* name) {
+  // setName would turn an operator into a plain name: the type goes first.
+  node->setType(AST_FUNCTION);
+  node->setName(name);
+  return node;
+}
+
+// The value node stands for false when it is 0: "node == 0" where truth is numeric,
+// "!node" otherwise.
+inline ASTNode* negation(ASTNode* node, const DialectRules& rules) {
+  if (rules.truthAsNumber) return opNode(AST_RELATIONAL_EQ, node, realNode(0.0));
+  return opNode(AST_LOGICAL_NOT, node);
+}
+
+// Piecewise as nested calls of the dialect's ifelse, first piece outermost.
+inline ASTNode* piecewiseAsCalls(const ASTNode* node, const DialectRules& rules) {
+  const unsigned int n = node->getNumChildren();
+  ASTNode* result = n % 2 == 1 ? copyOfChild(node, n - 1) : nameNode(rules.notANumber);
+  for (unsigned int piece = n / 2; piece >= 1; --piece) {
+    ASTNode* call = callNode(rules.ifelse, copyOfChild(node, 2 * piece - 1), copyOfChild(node, 2 * piece - 2));
+    call->addChild(result);
+    result = call;
+  }
+  return result;
+}
+
+// A relation over three or more operands as the and of the relations between neighbours.
+inline ASTNode* relationChain(const ASTNode* node) {
+  ASTNode* chain = new ASTNode(AST_LOGICAL_AND);
+  for (unsigned int i = 0; i + 1 < node->getNumChildren(); ++i)
+    chain->addChild(opNode(node->getType(), copyOfChild(node, i), copyOfChild(node, i + 1)));
+  return chain;
+}
+
+// Rewrites node (children first) for the dialect. Returns node itself, changed in place, or
+// a new tree; null for null.
+inline ASTNode* rewriteForDialect(ASTNode* node, Dialect dialect) {
+  if (node == nullptr) return nullptr;
+  rewriteChildren(node, [dialect](ASTNode* child) { return rewriteForDialect(child, dialect); });
+
+  const DialectRules& rules = dialectRules(dialect);
+  const unsigned int n = node->getNumChildren();
+  switch (node->getType()) {
+    case AST_POWER:
+    case AST_FUNCTION_POWER:
+      return rules.powerCall != nullptr ? becomeCall(node, rules.powerCall) : node;
+    case AST_CONSTANT_FALSE:
+      return rules.truthAsNumber ? realNode(0.0) : node;
+    case AST_CONSTANT_TRUE:
+      return rules.truthAsNumber ? realNode(1.0) : node;
+    case AST_CONSTANT_PI:
+      return rules.piAsAtan ? opNode(AST_TIMES, realNode(4.0), callNode("atan", realNode(1.0))) : node;
+    case AST_FUNCTION_CEILING:
+      return rules.ceilingCall != nullptr ? becomeCall(node, rules.ceilingCall) : node;
+    case AST_FUNCTION_LN:
+      return becomeCall(node, "log");
+    case AST_FUNCTION_PIECEWISE:
+      return piecewiseAsCalls(node, rules);
+    case AST_LOGICAL_NOT:
+      return rules.truthAsNumber && n == 1 ? negation(copyOfChild(node, 0), rules) : node;
+    case AST_LOGICAL_XOR:
+      if (!rules.expandXor || n != 2) return node;
+      return opNode(AST_LOGICAL_OR,
+                    opNode(AST_LOGICAL_AND, copyOfChild(node, 0), negation(copyOfChild(node, 1), rules)),
+                    opNode(AST_LOGICAL_AND, negation(copyOfChild(node, 0), rules), copyOfChild(node, 1)));
+    default:
+      break;
+  }
+  if (node->isRelational()) {
+    if (n >= 3) return relationChain(node);
+    if (n <= 1) return rules.truthAsNumber ? realNode(1.0) : new ASTNode(AST_CONSTANT_TRUE);
+    return node;
+  }
+  if (node->isNumber()) {
+    if (node->isNaN()) return nameNode(rules.notANumber);
+    if (node->isInfinity()) return nameNode(rules.infinity);
+    if (node->isNegInfinity()) return opNode(AST_MINUS, nameNode(rules.infinity));
+  }
+  return node;
+}
+
+// ---- Stage 3: floating-point literals -------------------------------------------------
+
+// A name node holding the integral number node as a floating-point literal ("2.0",
+// "1e+17"), or null when node is not an integral number.
+inline ASTNode* doubleLiteral(const ASTNode* node) {
+  if (!node->isNumber() || node->isNaN() || node->isInfinity() || node->isNegInfinity()) return nullptr;
+  const double value = node->getValue();
+  if (!node->isInteger() && !node->isRational() && !isWholeNumber(value)) return nullptr;
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text.precision(17);
+  text << value;
+  std::string literal = text.str();
+  if (literal.find('.') == std::string::npos && literal.find('e') == std::string::npos) literal += ".0";
+  return nameNode(literal.c_str());
+}
+
+// Replaces every integral number below node by its floating-point literal, keeping the
+// integer base of a logarithm and degree of a root (libSBML writes those as log10 and sqrt).
+inline void doubleLiterals(ASTNode* node) {
+  const unsigned int n = node->getNumChildren();
+  const ASTNodeType_t type = node->getType();
+  const unsigned int first = n == 2 && (type == AST_FUNCTION_LOG || type == AST_FUNCTION_ROOT) ? 1 : 0;
+  for (unsigned int i = first; i < n; ++i) {
+    if (ASTNode* literal = doubleLiteral(node->getChild(i)))
+      node->replaceChild(i, literal, true);
+    else
+      doubleLiterals(node->getChild(i));
+  }
+}
+
+// ---- Queries and text producers -------------------------------------------------------
+
+inline bool hasPiecewise(const ASTNode* node) {
+  if (node == nullptr) return false;
+  if (node->getType() == AST_FUNCTION_PIECEWISE) return true;
+  for (unsigned int i = 0; i < node->getNumChildren(); ++i)
+    if (hasPiecewise(node->getChild(i))) return true;
+  return false;
+}
+
+// libSBML's L3 infix text of tree as it stands; "" when the writer gives nothing.
+inline std::string l3Text(const ASTNode* tree) {
+  char* written = SBML_formulaToL3StringWithSettings(tree, &l3WriterSettings());
+  if (written == nullptr) return "";
+  std::string text(written);
+  std::free(written);
+  return text;
+}
+
+// libSBML's L3 infix text of the tree itself, unrewritten; "" for a null tree.
+inline std::string serialiseL3(const ASTNode* tree) {
+  if (tree == nullptr) return "";
+  return l3Text(tree);
+}
+
+// The text of tree in the dialect; "" for a null tree. The caller's tree is not changed.
+inline std::string formulaToDialect(const ASTNode* tree, Dialect dialect) {
+  if (tree == nullptr) return "";
+  std::unique_ptr<ASTNode> copy(tree->deepCopy());
+  ASTNode* expanded = expandMathML(copy.get());
+  std::unique_ptr<ASTNode> current(expanded);
+  if (expanded == copy.get()) copy.release();
+  // A condition at the root becomes a number: 1 * (condition).
+  if (current->isBoolean()) current.reset(opNode(AST_TIMES, realNode(1.0), current.release()));
+
+  ASTNode* rewritten = rewriteForDialect(current.get(), dialect);
+  if (rewritten != current.get()) current.reset(rewritten);
+  if (dialectRules(dialect).floatLiterals) {
+    if (ASTNode* literal = doubleLiteral(current.get()))
+      current.reset(literal);
+    else
+      doubleLiterals(current.get());
+  }
+  return l3Text(current.get());
+}
+
+inline std::string formulaToInfix(const ASTNode* tree) { return formulaToDialect(tree, Dialect::R); }
+
+inline std::string formulaToInfixJulia(const ASTNode* tree) { return formulaToDialect(tree, Dialect::Julia); }
+
+// MATLAB spells "not" as "~": every "!" that libSBML writes (in "!=" and in a logical not)
+// becomes "~".
+inline std::string formulaToInfixMatlab(const ASTNode* tree) {
+  std::string text = formulaToDialect(tree, Dialect::Matlab);
+  for (char& c : text)
+    if (c == '!') c = '~';
+  return text;
+}
+
+}  // namespace velkor
+
+#endif
