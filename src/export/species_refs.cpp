@@ -48,6 +48,7 @@ void mergeList(Model* model, Reaction* reaction, bool reactants) {
         std::unique_ptr<ASTNode> sum(new ASTNode(AST_PLUS));
         double total = 0;
         bool named = false;
+        bool formulas = false;
         for (std::size_t j = 0; j < group.size(); ++j) {
             SpeciesReference* reference = referenceAt(group[j]);
             const double w = storedStoichiometry(reference);
@@ -58,12 +59,21 @@ void mergeList(Model* model, Reaction* reaction, bool reactants) {
                 ruleDriven = model->getRule(id) != nullptr;
                 namedTerm = ruleDriven || model->getInitialAssignment(id) != nullptr;
             }
-            ASTNode* term = new ASTNode(namedTerm ? AST_NAME : AST_REAL);
+            const StoichiometryMath* given = reference->getStoichiometryMath();
+            const bool formulaTerm = !namedTerm && given != nullptr && given->isSetMath();
+            ASTNode* term;
             if (namedTerm) {
+                term = new ASTNode(AST_NAME);
                 term->setName(id.c_str());
                 promoted.push_back({id, w, ruleDriven});
                 named = true;
+            } else if (formulaTerm) {
+                // Below Level 3 the stoichiometryMath, not the stored number, is the
+                // stoichiometry; the sum keeps its formula.
+                term = given->getMath()->deepCopy();
+                formulas = true;
             } else {
+                term = new ASTNode(AST_REAL);
                 term->setValue(w);
             }
             sum->addChild(term);
@@ -71,7 +81,9 @@ void mergeList(Model* model, Reaction* reaction, bool reactants) {
             total += w;
         }
         SpeciesReference* kept = referenceAt(group[0]);
-        if (!named) {
+        if (!named && formulas) {
+            kept->createStoichiometryMath()->setMath(sum.get());
+        } else if (!named) {
             kept->setStoichiometry(total);
         } else {
             const std::string id = "velkor_" + reaction->getIdAttribute() + "_" + species + suffix;
