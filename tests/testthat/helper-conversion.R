@@ -1,0 +1,53 @@
+# Small SBML fixtures and a runner that records what a conversion prints and raises.
+
+# Writes an SBML Level 3 Version 1 document holding the model elements in body to a
+# temporary file and returns its path.
+sbml_l3_file <- function(body, fileext = ".xml") {
+  path <- tempfile(fileext = fileext)
+  writeLines(c('<?xml version="1.0" encoding="UTF-8"?>',
+               '<sbml xmlns="http://www.sbml.org/sbml/level3/version1/core" level="3" version="1">',
+               '  <model id="m">', body, '  </model>', '</sbml>'), path)
+  path
+}
+
+# MathML for a formula given as content markup.
+mathml <- function(content) {
+  paste0('<math xmlns="http://www.w3.org/1998/Math/MathML">', content, '</math>')
+}
+
+# Runs convertReactions and returns the console lines, the error-stream lines, the
+# error message (NA when none) and the warnings' messages.
+run_conversion <- function(input, output, format = "R") {
+  error <- NA_character_
+  warnings <- character()
+  messages_file <- tempfile()
+  messages_con <- file(messages_file, open = "wt")
+  sink(messages_con, type = "message")
+  console <- tryCatch(
+    capture.output(withCallingHandlers(
+      tryCatch(convertReactions(input, output, format),
+               error = function(e) error <<- conditionMessage(e)),
+      warning = function(w) {
+        warnings <<- c(warnings, conditionMessage(w))
+        invokeRestart("muffleWarning")
+      })),
+    finally = {
+      sink(type = "message")
+      close(messages_con)
+    })
+  list(console = console, stderr = readLines(messages_file), error = error, warnings = warnings)
+}
+
+# The path of the bundled example model, from the source tree when the tests run on it.
+example_model <- function() {
+  path <- system.file("extdata", "example.xml", package = "velkor")
+  if (!nzchar(path)) path <- file.path(Sys.getenv("VELKOR_SOURCE"), "inst", "extdata", "example.xml")
+  path
+}
+
+# Sources a generated R/deSolve script into a fresh environment and returns it.
+source_model <- function(path) {
+  env <- new.env(parent = globalenv())
+  suppressPackageStartupMessages(sys.source(path, envir = env))
+  env
+}
