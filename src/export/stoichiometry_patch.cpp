@@ -137,7 +137,16 @@ std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpans
         changed = false;
         for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
             const InitialAssignment* assignment = model->getInitialAssignment(n);
-            bool hold = isNaNConstantAssignment(assignment, model);
+            const bool undefined = isNaNConstantAssignment(assignment, model);
+            SpeciesReference* reference = dynamic_cast<SpeciesReference*>(model->getElementBySId(assignment->getSymbol()));
+            if (undefined && reference != nullptr) {
+                // The replacement removes the reference, so it takes its NaN now, as it
+                // would after the replacement otherwise.
+                reference->setStoichiometry(notANumber);
+                delete model->removeInitialAssignment(n);
+                continue;
+            }
+            bool hold = undefined;
             for (auto symbol = heldSymbols.begin(); !hold && symbol != heldSymbols.end(); ++symbol) {
                 hold = treeUsesName(assignment->getMath(), *symbol);
             }

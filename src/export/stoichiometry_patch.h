@@ -49,7 +49,8 @@ void restoreStoichiometryPatch(Model* model, StoichiometryPatch& patch);
 // "expandInitialAssignments" itself right before "replaceReactions". That expansion
 // refuses a model with an initial assignment that evaluates to NaN, which the conversion
 // handles only later: the constant NaN initial assignments, and those that name their
-// targets (directly or through one another), are held aside across that expansion.
+// targets (directly or through one another), are held aside across that expansion; a
+// species reference that a constant NaN initial assignment sets takes NaN at once.
 std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpansion(Model* model);
 
 // Gives the held initial assignments back to the model.

@@ -25,16 +25,23 @@ test_that("a reaction that a formula names becomes a parameter set to its rate",
 })
 
 test_that("constant initial assignments that evaluate to NaN give their target NaN", {
+  # Targets of each kind: parameter, species in amounts, species in concentrations, a
+  # compartment of size 1 (which the replacement needs adjusted) and a species reference.
   path <- sbml_file(
-    species = c(sbml_species("S", 1, substance_units = TRUE), sbml_species("T", amount = 1)),
+    compartments = c(sbml_compartment("c"), sbml_compartment("v")),
+    species = c(sbml_species("S", 1, substance_units = TRUE), sbml_species("T", amount = 1),
+                sbml_species("U", 1, substance_units = TRUE)),
     parameters = c(sbml_parameter("p", 1), sbml_parameter("inf", 1), sbml_parameter("q", 1),
                    sbml_parameter("k", 2)),
     initial = c(sbml_initial_assignment("p", quote(0 / 0)), sbml_initial_assignment("S", quote(0 / 0)),
-                sbml_initial_assignment("T", quote(0 / 0)), sbml_initial_assignment("inf", quote(1 / 0)),
+                sbml_initial_assignment("T", quote(0 / 0)), sbml_initial_assignment("v", quote(0 / 0)),
+                sbml_initial_assignment("sr", quote(0 / 0)), sbml_initial_assignment("inf", quote(1 / 0)),
                 sbml_initial_assignment("q", quote(k * 0))),
-    reactions = sbml_reaction("R", sbml_ref("S"), sbml_ref("T"), quote(k)))
+    reactions = c(sbml_reaction("R", sbml_ref("S"), sbml_ref("T"), quote(k)),
+                  sbml_reaction("R2", sbml_ref("U", 1, id = "sr", constant = TRUE), law = quote(k))))
   env <- converted(path)
-  expect_true(all(is.nan(c(env$parameters[["p"]], env$InitialAmounts[["S"]], env$InitialAmounts[["T"]]))))
+  expect_true(all(is.nan(c(env$parameters[["p"]], env$InitialAmounts[["S"]], env$InitialAmounts[["T"]],
+                           env$v, rates_at(env)[["U"]]))))
   expect_equal(env$parameters[c("inf", "q")], c(inf = Inf, q = 0))
   expect_true("##  initialAssignments: 0" %in% env$lines)
 })
