@@ -51,3 +51,40 @@ source_model <- function(path) {
   suppressPackageStartupMessages(sys.source(path, envir = env))
   env
 }
+
+# Fixtures for the ways a conversion stops.
+
+# A reaction without its required attribute 'fast': libSBML reports one error on reading.
+model_with_read_error <- function() {
+  sbml_l3_file(c(
+    '<listOfCompartments><compartment id="c" size="1" constant="true"/></listOfCompartments>',
+    '<listOfParameters><parameter id="k" value="1" constant="true"/></listOfParameters>',
+    '<listOfReactions><reaction id="r" reversible="false"/></listOfReactions>'))
+}
+
+# SBML Level 3 Version 2 allows a document without a model.
+document_without_model <- function() {
+  path <- tempfile(fileext = ".xml")
+  writeLines(c('<?xml version="1.0" encoding="UTF-8"?>',
+               '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"/>'),
+             path)
+  path
+}
+
+# 'ghost' names nothing in the model: the file reads cleanly, but reaction replacement
+# refuses the inconsistent model.
+model_refused_by_reaction_replacement <- function() {
+  sbml_l3_file(c(
+    '<listOfCompartments><compartment id="c" size="1" constant="true"/></listOfCompartments>',
+    '<listOfSpecies><species id="S" compartment="c" initialAmount="1" hasOnlySubstanceUnits="true"',
+    '  boundaryCondition="false" constant="false"/></listOfSpecies>',
+    '<listOfReactions><reaction id="r" reversible="false" fast="false">',
+    '  <listOfReactants><speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
+    paste0('  <kineticLaw>', mathml('<apply><times/><ci>ghost</ci><ci>S</ci></apply>'), '</kineticLaw>'),
+    '</reaction></listOfReactions>'))
+}
+
+# A parameter without a value: the writer warns that it receives NaN.
+model_with_undefined_parameter <- function() {
+  sbml_l3_file('<listOfParameters><parameter id="k" constant="true"/></listOfParameters>')
+}

@@ -22,10 +22,7 @@ test_that("the arguments are checked in order, with Rcpp's single-string message
 })
 
 test_that("an SBML file with errors is listed on the error stream and nothing is written", {
-  input <- sbml_l3_file(c(
-    '<listOfCompartments><compartment id="c" size="1" constant="true"/></listOfCompartments>',
-    '<listOfParameters><parameter id="k" value="1" constant="true"/></listOfParameters>',
-    '<listOfReactions><reaction id="r" reversible="false"/></listOfReactions>'))
+  input <- model_with_read_error()
   out <- tempfile(fileext = ".R")
   result <- run_conversion(input, out)
   expect_identical(result$error, paste0("Cannot read '", input,
@@ -45,10 +42,7 @@ test_that("an SBML file with errors is listed on the error stream and nothing is
 })
 
 test_that("a document without a model is refused before any conversion", {
-  input <- tempfile(fileext = ".xml")
-  writeLines(c('<?xml version="1.0" encoding="UTF-8"?>',
-               '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"/>'),
-             input)
+  input <- document_without_model()
   out <- tempfile(fileext = ".R")
   result <- run_conversion(input, out)
   expect_identical(result$error, paste0("Cannot convert '", input,
@@ -58,15 +52,7 @@ test_that("a document without a model is refused before any conversion", {
 })
 
 test_that("a failed libSBML conversion lists the log and names the failed conversion", {
-  # 'ghost' names nothing in the model: reaction replacement refuses the inconsistent model
-  input <- sbml_l3_file(c(
-    '<listOfCompartments><compartment id="c" size="1" constant="true"/></listOfCompartments>',
-    '<listOfSpecies><species id="S" compartment="c" initialAmount="1" hasOnlySubstanceUnits="true"',
-    '  boundaryCondition="false" constant="false"/></listOfSpecies>',
-    '<listOfReactions><reaction id="r" reversible="false" fast="false">',
-    '  <listOfReactants><speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
-    paste0('  <kineticLaw>', mathml('<apply><times/><ci>ghost</ci><ci>S</ci></apply>'), '</kineticLaw>'),
-    '</reaction></listOfReactions>'))
+  input <- model_refused_by_reaction_replacement()
   out <- tempfile(fileext = ".R")
   result <- run_conversion(input, out)
   expect_identical(result$error, "Conversion failed.")
@@ -87,4 +73,108 @@ test_that("an unknown format stops after the summary lines and writes no file", 
       "'. Use one of 'R'/'deSolve', 'mrgsolve', 'nlmixr2'/'rxode2', 'MATLAB', 'Julia' or 'ubiquity'."))
     expect_false(file.exists(out))
   }
+})
+
+test_that("the bundled example converts to an R script that deSolve runs", {
+  out <- tempfile(fileext = ".R")
+  result <- run_conversion(example_model(), out)
+  expect_identical(result[c("console", "error", "warnings")],
+                   list(console = c("Conversion completed.", "Number of ODEs - 5"),
+                        error = NA_character_, warnings = character()))
+  model <- source_model(out)
+  solution <- deSolve::ode(model$InitialAmounts, c(0, 1, 50), model$massBalances, model$parameters,
+                           rtol = 1e-10, atol = 1e-12)
+  # mass conservation: substrate and product (with what was degraded) and total enzyme
+  expect_equal(unname(solution[, "E"] + solution[, "ES"]), c(1, 1, 1), tolerance = 1e-8)
+  expect_equal(unname(solution[, "Etot"]), c(1, 1, 1), tolerance = 1e-8)
+  expect_lt(solution[3, "S"], solution[2, "S"])
+  expect_equal(unname(solution[1, c("S", "E", "ES", "P")]), c(10, 1, 0, 0))
+})
+
+test_that("a gzip-compressed file is read like a plain one", {
+  compressed <- tempfile(fileext = ".xml.gz")
+  connection <- gzfile(compressed, "w")
+  writeLines(readLines(example_model()), connection)
+  close(connection)
+  plain_out <- tempfile(fileext = ".R")
+  compressed_out <- tempfile(fileext = ".R")
+  plain <- run_conversion(example_model(), plain_out)
+  gz <- run_conversion(compressed, compressed_out)
+  expect_identical(gz, plain)
+  expect_identical(readLines(compressed_out), readLines(plain_out))
+})
+
+test_that("calls of function definitions pass their arguments by position", {
+  # f(a, b) := a - b called with its arguments swapped, in a model whose own
+  # identifiers are a and b as well
+  lambda <- mathml(paste0('<lambda><bvar><ci>a</ci></bvar><bvar><ci>b</ci></bvar>',
+                          '<apply><minus/><ci>a</ci><ci>b</ci></apply></lambda>'))
+  input <- sbml_l3_file(c(
+    paste0('<listOfFunctionDefinitions><functionDefinition id="f">', lambda,
+           '</functionDefinition></listOfFunctionDefinitions>'),
+    '<listOfParameters>',
+    '  <parameter id="a" value="1" constant="true"/><parameter id="b" value="10" constant="true"/>',
+    '  <parameter id="swapped" constant="false"/><parameter id="straight" constant="false"/>',
+    '</listOfParameters>',
+    '<listOfRules>',
+    paste0('  <assignmentRule variable="swapped">',
+           mathml('<apply><ci>f</ci><ci>b</ci><ci>a</ci></apply>'), '</assignmentRule>'),
+    paste0('  <assignmentRule variable="straight">',
+           mathml('<apply><ci>f</ci><ci>a</ci><apply><times/><cn>2</cn><ci>b</ci></apply></apply>'),
+           '</assignmentRule>'),
+    '</listOfRules>'))
+  out <- tempfile(fileext = ".R")
+  result <- run_conversion(input, out)
+  expect_identical(result$error, NA_character_)
+  model <- source_model(out)
+  outputs <- model$massBalances(0, model$InitialAmounts, model$parameters)[[2]]
+  expect_identical(outputs[c("swapped", "straight")], c(swapped = 9, straight = -19))
+})
+
+test_that("a warning turned into an error by options(warn = 2) ends the conversion", {
+  input <- model_with_undefined_parameter()
+  out <- tempfile(fileext = ".R")
+  withr::local_options(warn = 2)
+  error <- tryCatch(capture.output(convertReactions(input, out, "R")), error = conditionMessage)
+  expect_identical(error, paste0("(converted from warning) No value is defined for k, so deSolve ",
+    "receives NaN for it. If an algebraic rule determines it, velkor could not solve that rule for it: ",
+    "only a rule linear in a single undetermined variable is solved."))
+  expect_false(file.exists(out))
+  # the next conversion is not disturbed
+  withr::local_options(warn = 0)
+  again <- run_conversion(example_model(), out)
+  expect_identical(again$error, NA_character_)
+  expect_true(file.exists(out))
+})
+
+test_that("no conversion leaks or touches freed memory, whichever way it ends", {
+  paths <- c(example = example_model(), read_error = model_with_read_error(),
+             no_model = document_without_model(), refused = model_refused_by_reaction_replacement(),
+             undefined = model_with_undefined_parameter())
+  out <- tempfile(fileext = ".R")
+  code <- c(
+    sprintf("paths <- %s", paste(deparse(paths), collapse = "")),
+    sprintf("out <- %s", deparse(out)),
+    "ends <- function(input, format = 'R') tryCatch({",
+    "  capture.output(convertReactions(input, out, format)); 'completed'",
+    "}, error = function(e) conditionMessage(e))",
+    # each way is taken three times, so that a lost document cannot pass for one that
+    # a stale register still points to
+    "for (i in 1:3) {",
+    "  options(warn = 0)",
+    "  cat('END', ends(paths[['example']]), '\\n')",
+    "  cat('END', ends(paths[['undefined']]), '\\n')",
+    "  for (stop_path in c('read_error', 'no_model', 'refused')) cat('END', ends(paths[[stop_path]]), '\\n')",
+    "  cat('END', ends(paths[['example']], 'r'), '\\n')",
+    "  options(warn = 2)",
+    "  cat('END', ends(paths[['undefined']]), '\\n')",
+    "}")
+  result <- run_under_valgrind(code)
+  ends <- sub(" $", "", sub("^END ", "", grep("^END ", result$output, value = TRUE)))
+  expected <- c("completed", "completed", "Cannot read '", "Cannot convert '", "Conversion failed.",
+                "Unknown format 'r'.", "(converted from warning) No value is defined for k")
+  expected <- rep(expected, 3)
+  expect_length(ends, length(expected))
+  expect_true(all(startsWith(ends, expected)), info = paste(ends, collapse = "\n"))
+  expect_valgrind_clean(result)
 })
