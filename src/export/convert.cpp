@@ -11,8 +11,10 @@
 #include <sbml/conversion/ConversionProperties.h>
 
 #include "export/algebraic_rules.h"
+#include "export/compartment_rates.h"
 #include "export/conversion.h"
 #include "export/conversion_factors.h"
+#include "export/reserved_names.h"
 #include "export/species_refs.h"
 #include "export/stoichiometry_patch.h"
 
@@ -211,6 +213,12 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     // 18. Request 5: rules sorted by dependency, with properties of its own.
     ConversionProperties sortProperties;
     requestConversion(document.get(), sortProperties, "sortRules", "Sort rules by dependency");
+
+    // 19. Identifiers that the format reserves get new names.
+    renameReservedIdentifiers(document->getModel(), format);
+
+    // 20. Time derivatives of the compartment sizes that assignment rules define.
+    buildCompartmentRates(document->getModel());
 
     // 21. Summary.
     Rcpp::Rcout << "Conversion completed." << std::endl;

@@ -18,7 +18,6 @@
 
 #include <sbml/SBMLTypes.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <locale>
@@ -32,6 +31,8 @@ namespace velkor {
 
 // The target syntaxes. The numbers are part of the interface (R passes them as integers).
 enum class Dialect { R = 0, CLike = 1, Matlab = 2, Julia = 3 };
+
+namespace detail {
 
 // What sets the dialects apart. Everything else in the rewrite is common to all of them.
 struct DialectRules {
@@ -48,7 +49,7 @@ struct DialectRules {
 
 inline const DialectRules& dialectRules(Dialect dialect) {
   static const DialectRules rules[] = {
-      // NaN    Inf         ifelse           power  ceiling    truth  xor    pi     floats
+      // NaN  infinity    ifelse           power    ceiling    truth  xor    pi     floats
       {"NaN", "Inf",      "ifelse",        nullptr, "ceiling", true,  true,  false, false},  // R
       {"NAN", "INFINITY", "velkor_ifelse", "pow",   nullptr,   false, true,  true,  true},   // C-like
       {"NaN", "Inf",      "velkor_ifelse", nullptr, nullptr,   false, false, false, false},  // MATLAB
@@ -56,6 +57,8 @@ inline const DialectRules& dialectRules(Dialect dialect) {
   };
   return rules[static_cast<int>(dialect)];
 }
+
+}  // namespace detail
 
 // The one writer-settings object of the process: libSBML's defaults, units not written.
 inline L3ParserSettings& l3WriterSettings() {
@@ -95,15 +98,17 @@ inline ASTNode* realNode(double value) {
   return node;
 }
 
+// 1 / node.
+inline ASTNode* reciprocal(ASTNode* node) {
+  return opNode(AST_DIVIDE, realNode(1.0), node);
+}
+
+namespace detail {
+
 inline ASTNode* integerNode(long value) {
   ASTNode* node = new ASTNode(AST_INTEGER);
   node->setValue(value);
   return node;
-}
-
-// 1 / node.
-inline ASTNode* reciprocal(ASTNode* node) {
-  return opNode(AST_DIVIDE, realNode(1.0), node);
 }
 
 // A deep copy of child i of node.
@@ -134,7 +139,11 @@ inline void rewriteChildren(ASTNode* node, Rewrite rewrite) {
   }
 }
 
+}  // namespace detail
+
 // ---- Stage 1: MathML constructs that no target has ------------------------------------
+
+namespace detail {
 
 // The function that an inverse trigonometric function becomes, or null for other nodes.
 inline const char* inverseTrigName(ASTNodeType_t type) {
@@ -198,14 +207,17 @@ inline ASTNode* expandRoot(const ASTNode* node) {
   return opNode(AST_POWER, copyOfChild(node, 1), reciprocal(copyOfChild(node, 0)));
 }
 
+}  // namespace detail
+
 // Rewrites node (children first) into constructs that every target has. Returns node itself,
 // changed in place, or a new tree; null for null.
 inline ASTNode* expandMathML(ASTNode* node) {
   if (node == nullptr) return nullptr;
-  rewriteChildren(node, [](ASTNode* child) { return expandMathML(child); });
+  detail::rewriteChildren(node, [](ASTNode* child) { return expandMathML(child); });
 
   const ASTNodeType_t type = node->getType();
   const unsigned int n = node->getNumChildren();
+  auto copy = [node](unsigned int i) { return detail::copyOfChild(node, i); };
   const bool nary = type == AST_PLUS || type == AST_TIMES || type == AST_LOGICAL_AND ||
                     type == AST_LOGICAL_OR || type == AST_LOGICAL_XOR;
 
@@ -217,41 +229,41 @@ inline ASTNode* expandMathML(ASTNode* node) {
       default: return new ASTNode(AST_CONSTANT_FALSE);
     }
   }
-  if (nary && n == 1) return copyOfChild(node, 0);
+  if (nary && n == 1) return copy(0);
   if (type == AST_LOGICAL_XOR && n >= 3) {
-    ASTNode* chain = opNode(AST_LOGICAL_XOR, copyOfChild(node, 0), copyOfChild(node, 1));
-    for (unsigned int i = 2; i < n; ++i) chain = opNode(AST_LOGICAL_XOR, chain, copyOfChild(node, i));
+    ASTNode* chain = opNode(AST_LOGICAL_XOR, copy(0), copy(1));
+    for (unsigned int i = 2; i < n; ++i) chain = opNode(AST_LOGICAL_XOR, chain, copy(i));
     return chain;
   }
   if (type == AST_NAME_AVOGADRO) return realNode(node->getReal());
   if (type == AST_CONSTANT_E) return opNode(AST_FUNCTION_EXP, realNode(1.0));
 
   if (n >= 1) {
-    if (const char* name = inverseTrigName(type)) return callNode(name, copyOfChild(node, 0));
-    if (const char* name = inverseReciprocalTrigName(type))
-      return callNode(name, reciprocal(copyOfChild(node, 0)));
-    const ASTNodeType_t plain = reciprocalTrigOf(type);
-    if (plain != AST_UNKNOWN) return reciprocal(opNode(plain, copyOfChild(node, 0)));
+    if (const char* name = detail::inverseTrigName(type)) return callNode(name, copy(0));
+    if (const char* name = detail::inverseReciprocalTrigName(type))
+      return callNode(name, reciprocal(copy(0)));
+    const ASTNodeType_t plain = detail::reciprocalTrigOf(type);
+    if (plain != AST_UNKNOWN) return reciprocal(opNode(plain, copy(0)));
   }
 
   if (n == 2) {
     switch (type) {
       case AST_FUNCTION_LOG:
-        if (isNumberOfValue(node->getChild(0), 10.0))
-          return opNode(AST_FUNCTION_LOG, integerNode(10), copyOfChild(node, 1));
-        return opNode(AST_DIVIDE, opNode(AST_FUNCTION_LN, copyOfChild(node, 1)),
-                      opNode(AST_FUNCTION_LN, copyOfChild(node, 0)));
+        if (detail::isNumberOfValue(node->getChild(0), 10.0))
+          return opNode(AST_FUNCTION_LOG, detail::integerNode(10), copy(1));
+        return opNode(AST_DIVIDE, opNode(AST_FUNCTION_LN, copy(1)),
+                      opNode(AST_FUNCTION_LN, copy(0)));
       case AST_FUNCTION_ROOT:
-        return expandRoot(node);
+        return detail::expandRoot(node);
       case AST_FUNCTION_QUOTIENT:
-        return opNode(AST_FUNCTION_FLOOR, opNode(AST_DIVIDE, copyOfChild(node, 0), copyOfChild(node, 1)));
+        return opNode(AST_FUNCTION_FLOOR, opNode(AST_DIVIDE, copy(0), copy(1)));
       case AST_FUNCTION_REM:
-        return opNode(AST_MINUS, copyOfChild(node, 0),
-                      opNode(AST_TIMES, copyOfChild(node, 1),
-                             opNode(AST_FUNCTION_FLOOR,
-                                    opNode(AST_DIVIDE, copyOfChild(node, 0), copyOfChild(node, 1)))));
+        // a - b * floor(a / b)
+        return opNode(AST_MINUS, copy(0),
+                      opNode(AST_TIMES, copy(1),
+                             opNode(AST_FUNCTION_FLOOR, opNode(AST_DIVIDE, copy(0), copy(1)))));
       case AST_LOGICAL_IMPLIES:
-        return opNode(AST_LOGICAL_OR, opNode(AST_LOGICAL_NOT, copyOfChild(node, 0)), copyOfChild(node, 1));
+        return opNode(AST_LOGICAL_OR, opNode(AST_LOGICAL_NOT, copy(0)), copy(1));
       default:
         break;
     }
@@ -260,6 +272,8 @@ inline ASTNode* expandMathML(ASTNode* node) {
 }
 
 // ---- Stage 2: one target's syntax -----------------------------------------------------
+
+namespace detail {
 
 // Turns node in place into a call of the named function over its own children.
 inline ASTNode* becomeCall(ASTNode* node, const char* name) {
@@ -281,7 +295,9 @@ inline ASTNode* piecewiseAsCalls(const ASTNode* node, const DialectRules& rules)
   const unsigned int n = node->getNumChildren();
   ASTNode* result = n % 2 == 1 ? copyOfChild(node, n - 1) : nameNode(rules.notANumber);
   for (unsigned int piece = n / 2; piece >= 1; --piece) {
-    ASTNode* call = callNode(rules.ifelse, copyOfChild(node, 2 * piece - 1), copyOfChild(node, 2 * piece - 2));
+    // ifelse(condition, value, what the later pieces give)
+    ASTNode* call = callNode(rules.ifelse, copyOfChild(node, 2 * piece - 1),
+                             copyOfChild(node, 2 * piece - 2));
     call->addChild(result);
     result = call;
   }
@@ -296,18 +312,22 @@ inline ASTNode* relationChain(const ASTNode* node) {
   return chain;
 }
 
+}  // namespace detail
+
 // Rewrites node (children first) for the dialect. Returns node itself, changed in place, or
 // a new tree; null for null.
 inline ASTNode* rewriteForDialect(ASTNode* node, Dialect dialect) {
   if (node == nullptr) return nullptr;
-  rewriteChildren(node, [dialect](ASTNode* child) { return rewriteForDialect(child, dialect); });
+  detail::rewriteChildren(node, [dialect](ASTNode* child) { return rewriteForDialect(child, dialect); });
 
-  const DialectRules& rules = dialectRules(dialect);
+  const detail::DialectRules& rules = detail::dialectRules(dialect);
   const unsigned int n = node->getNumChildren();
+  auto copy = [node](unsigned int i) { return detail::copyOfChild(node, i); };
+  using detail::negation;
   switch (node->getType()) {
     case AST_POWER:
     case AST_FUNCTION_POWER:
-      return rules.powerCall != nullptr ? becomeCall(node, rules.powerCall) : node;
+      return rules.powerCall != nullptr ? detail::becomeCall(node, rules.powerCall) : node;
     case AST_CONSTANT_FALSE:
       return rules.truthAsNumber ? realNode(0.0) : node;
     case AST_CONSTANT_TRUE:
@@ -315,23 +335,22 @@ inline ASTNode* rewriteForDialect(ASTNode* node, Dialect dialect) {
     case AST_CONSTANT_PI:
       return rules.piAsAtan ? opNode(AST_TIMES, realNode(4.0), callNode("atan", realNode(1.0))) : node;
     case AST_FUNCTION_CEILING:
-      return rules.ceilingCall != nullptr ? becomeCall(node, rules.ceilingCall) : node;
+      return rules.ceilingCall != nullptr ? detail::becomeCall(node, rules.ceilingCall) : node;
     case AST_FUNCTION_LN:
-      return becomeCall(node, "log");
+      return detail::becomeCall(node, "log");
     case AST_FUNCTION_PIECEWISE:
-      return piecewiseAsCalls(node, rules);
+      return detail::piecewiseAsCalls(node, rules);
     case AST_LOGICAL_NOT:
-      return rules.truthAsNumber && n == 1 ? negation(copyOfChild(node, 0), rules) : node;
+      return rules.truthAsNumber && n == 1 ? negation(copy(0), rules) : node;
     case AST_LOGICAL_XOR:
       if (!rules.expandXor || n != 2) return node;
-      return opNode(AST_LOGICAL_OR,
-                    opNode(AST_LOGICAL_AND, copyOfChild(node, 0), negation(copyOfChild(node, 1), rules)),
-                    opNode(AST_LOGICAL_AND, negation(copyOfChild(node, 0), rules), copyOfChild(node, 1)));
+      return opNode(AST_LOGICAL_OR, opNode(AST_LOGICAL_AND, copy(0), negation(copy(1), rules)),
+                    opNode(AST_LOGICAL_AND, negation(copy(0), rules), copy(1)));
     default:
       break;
   }
   if (node->isRelational()) {
-    if (n >= 3) return relationChain(node);
+    if (n >= 3) return detail::relationChain(node);
     if (n <= 1) return rules.truthAsNumber ? realNode(1.0) : new ASTNode(AST_CONSTANT_TRUE);
     return node;
   }
@@ -350,7 +369,7 @@ inline ASTNode* rewriteForDialect(ASTNode* node, Dialect dialect) {
 inline ASTNode* doubleLiteral(const ASTNode* node) {
   if (!node->isNumber() || node->isNaN() || node->isInfinity() || node->isNegInfinity()) return nullptr;
   const double value = node->getValue();
-  if (!node->isInteger() && !node->isRational() && !isWholeNumber(value)) return nullptr;
+  if (!node->isInteger() && !node->isRational() && !detail::isWholeNumber(value)) return nullptr;
   std::ostringstream text;
   text.imbue(std::locale::classic());
   text.precision(17);
@@ -384,6 +403,8 @@ inline bool hasPiecewise(const ASTNode* node) {
   return false;
 }
 
+namespace detail {
+
 // libSBML's L3 infix text of tree as it stands; "" when the writer gives nothing.
 inline std::string l3Text(const ASTNode* tree) {
   char* written = SBML_formulaToL3StringWithSettings(tree, &l3WriterSettings());
@@ -393,10 +414,12 @@ inline std::string l3Text(const ASTNode* tree) {
   return text;
 }
 
+}  // namespace detail
+
 // libSBML's L3 infix text of the tree itself, unrewritten; "" for a null tree.
 inline std::string serialiseL3(const ASTNode* tree) {
   if (tree == nullptr) return "";
-  return l3Text(tree);
+  return detail::l3Text(tree);
 }
 
 // The text of tree in the dialect; "" for a null tree. The caller's tree is not changed.
@@ -411,13 +434,13 @@ inline std::string formulaToDialect(const ASTNode* tree, Dialect dialect) {
 
   ASTNode* rewritten = rewriteForDialect(current.get(), dialect);
   if (rewritten != current.get()) current.reset(rewritten);
-  if (dialectRules(dialect).floatLiterals) {
+  if (detail::dialectRules(dialect).floatLiterals) {
     if (ASTNode* literal = doubleLiteral(current.get()))
       current.reset(literal);
     else
       doubleLiterals(current.get());
   }
-  return l3Text(current.get());
+  return detail::l3Text(current.get());
 }
 
 inline std::string formulaToInfix(const ASTNode* tree) { return formulaToDialect(tree, Dialect::R); }

@@ -2,28 +2,34 @@
 # harness (formula-harness.cpp) compiled against the source tree's header.
 
 source_dir <- Sys.getenv("VELKOR_SOURCE")
+harness_cache <- file.path(tempdir(), "velkor-formula-harness")
 
+# The compiler and linker flags that build the harness against the source tree and libSBML.
+harness_flags <- function() {
+  c(PKG_CPPFLAGS = paste0("-I", shQuote(file.path(source_dir, "src")), " ",
+                          system2("pkg-config", c("--cflags", "libsbml"), stdout = TRUE)),
+    PKG_LIBS = system2("pkg-config", c("--libs", "libsbml"), stdout = TRUE))
+}
+
+# The harness's functions, in an environment; built once per session into harness_cache.
 harness <- local({
   loaded <- NULL
   function() {
     if (!is.null(loaded)) return(loaded)
     skip_if(source_dir == "", "VELKOR_SOURCE is not set: the formula harness needs the source tree")
     skip_if(Sys.which("pkg-config") == "", "pkg-config is not installed")
-    flags <- c("PKG_CPPFLAGS", "PKG_LIBS")
-    saved <- Sys.getenv(flags, unset = NA)
-    on.exit(for (f in flags) {
-      if (is.na(saved[[f]])) Sys.unsetenv(f) else do.call(Sys.setenv, setNames(list(saved[[f]]), f))
+    flags <- harness_flags()
+    saved <- Sys.getenv(names(flags), unset = NA)
+    on.exit(for (f in names(flags)) {
+      if (is.na(saved[[f]])) Sys.unsetenv(f) else do.call(Sys.setenv, as.list(saved[f]))
     })
-    Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(file.path(source_dir, "src")), " ",
-                                     system2("pkg-config", c("--cflags", "libsbml"), stdout = TRUE)),
-               PKG_LIBS = system2("pkg-config", c("--libs", "libsbml"), stdout = TRUE))
+    do.call(Sys.setenv, as.list(flags))
     env <- new.env()
     Rcpp::sourceCpp(test_path("formula-harness.cpp"), env = env, cacheDir = harness_cache)
     loaded <<- env
     env
   }
 })
-harness_cache <- file.path(tempdir(), "velkor-formula-harness")
 
 math <- function(body) paste0('<math xmlns="http://www.w3.org/1998/Math/MathML">', body, "</math>")
 
@@ -37,109 +43,112 @@ in_dialect <- function(formula, dialect) {
          Julia = h$translateFormula(formula, 3L))
 }
 
+# Each construct, the dialect, and the text expected. Inputs in capitals stand for MathML below.
+construct_cases <- read.table(header = TRUE, sep = ";", strip.white = TRUE, quote = "", comment.char = "",
+                              stringsAsFactors = FALSE, text = "
+  input                               ; dialect ; expected
+  piecewise(1, x > 0, 2, x < 0, 3)    ; R       ; ifelse(x > 0, 1, ifelse(x < 0, 2, 3))
+  piecewise(1, x > 0, 2, x < 0, 3)    ; CLike   ; velkor_ifelse(x > 0.0, 1.0, velkor_ifelse(x < 0.0, 2.0, 3.0))
+  piecewise(1, x > 0, 2, x < 0)       ; R       ; ifelse(x > 0, 1, ifelse(x < 0, 2, NaN))
+  piecewise(1, x > 0, 2, x < 0)       ; CLike   ; velkor_ifelse(x > 0.0, 1.0, velkor_ifelse(x < 0.0, 2.0, NAN))
+  piecewise(1, x > 0, 2, x < 0)       ; Matlab  ; velkor_ifelse(x > 0, 1, velkor_ifelse(x < 0, 2, NaN))
+  piecewise(1, x > 0, 2, x < 0)       ; Julia   ; ifelse(x > 0, 1, ifelse(x < 0, 2, NaN))
+  piecewise(5)                        ; R       ; 5
+  PIECEWISE_EMPTY                     ; CLike   ; NAN
+  piecewise(true, x > 0, false)       ; R       ; ifelse(x > 0, 1, 0)
+  x > 1                               ; R       ; 1 * (x > 1)
+  x > 1                               ; CLike   ; 1.0 * (x > 1.0)
+  true                                ; R       ; 1 * 1
+  true                                ; Julia   ; 1 * true
+  2                                   ; CLike   ; 2.0
+  x / 2                               ; CLike   ; x / 2.0
+  x^2                                 ; CLike   ; pow(x, 2.0)
+  pi                                  ; CLike   ; 4.0 * atan(1.0)
+  exponentiale                        ; CLike   ; exp(1.0)
+  RATIONAL_1_3                        ; CLike   ; 0.33333333333333331
+  1e17                                ; CLike   ; 1e+17
+  1e16                                ; CLike   ; 10000000000000000.0
+  x^2                                 ; R       ; x^2
+  exponentiale                        ; R       ; exp(1)
+  log(10, x)                          ; R       ; log10(x)
+  log(10, x)                          ; CLike   ; log10(x)
+  log(10.0, x)                        ; CLike   ; log10(x)
+  log(10.0, x)                        ; Matlab  ; log10(x)
+  log(10.0, x)                        ; Julia   ; log10(x)
+  log(2, x)                           ; R       ; log(x) / log(2)
+  ln(x)                               ; R       ; log(x)
+  ln(x)                               ; CLike   ; log(x)
+  ln(x)                               ; Matlab  ; log(x)
+  ln(x)                               ; Julia   ; log(x)
+  sqrt(x)                             ; R       ; sqrt(x)
+  root(2.0, x)                        ; R       ; sqrt(x)
+  root(2.0, x)                        ; CLike   ; sqrt(x)
+  root(3, x)                          ; R       ; (2 * (x >= 0) - 1) * ((2 * (x >= 0) - 1) * x)^(1 / 3)
+  root(3.0, x)                        ; CLike   ; (2.0 * (x >= 0.0) - 1.0) * pow((2.0 * (x >= 0.0) - 1.0) * x, 1.0 / 3.0)
+  root(4, x)                          ; R       ; x^(1 / 4)
+  root(2.5, x)                        ; R       ; x^(1 / 2.5)
+  root(4, x)                          ; CLike   ; pow(x, 1.0 / 4.0)
+  arcsec(x)                           ; R       ; acos(1 / x)
+  arccot(x)                           ; Julia   ; atan(1 / x)
+  arctanh(x)                          ; R       ; atanh(x)
+  sech(x)                             ; R       ; 1 / cosh(x)
+  CHAIN_A_B_C                         ; R       ; 1 * ((a < b) && (b < c))
+  X_PLUS_LT_ONE_OPERAND              ; R       ; x + 1
+  X_PLUS_LT_ONE_OPERAND              ; CLike   ; x + true
+  X_PLUS_EMPTY_PLUS_TIMES            ; R       ; x + 0 + 1
+  EMPTY_AND_OR_XOR                   ; R       ; 1 + 0 + 0
+  EMPTY_AND_OR_XOR                   ; Julia   ; true + false + false
+  X_PLUS_PLUS_ONE_OPERAND            ; R       ; x + y
+  xor(a, b)                           ; R       ; 1 * ((a && (b == 0)) || ((a == 0) && b))
+  xor(a, b)                           ; CLike   ; 1.0 * ((a && !b) || ((!a) && b))
+  xor(a, b)                           ; Matlab  ; 1 * xor(a, b)
+  xor(a, b)                           ; Julia   ; 1 * xor(a, b)
+  XOR_A_B_C                           ; Julia   ; 1 * xor(xor(a, b), c)
+  XOR_A_B_C                           ; CLike   ; 1.0 * ((((a && !b) || ((!a) && b)) && !c) || ((!((a && !b) || ((!a) && b))) && c))
+  1 + not(x)                          ; R       ; 1 + (x == 0)
+  1 + not(x)                          ; CLike   ; 1.0 + !x
+  a != b                              ; Matlab  ; 1 * (a ~= b)
+  not(a)                              ; Matlab  ; 1 * ~a
+  NaN                                 ; R       ; NaN
+  INF                                 ; R       ; Inf
+  -INF                                ; R       ; -Inf
+  NaN                                 ; CLike   ; NAN
+  INF                                 ; CLike   ; INFINITY
+  -INF                                ; CLike   ; -INFINITY
+  -INF                                ; Matlab  ; -Inf
+  INF                                 ; Julia   ; Inf
+  AVOGADRO                            ; R       ; 6.02214179e+23
+  AVOGADRO                            ; CLike   ; 6.02214179e+23
+  quotient(a, b)                      ; R       ; floor(a / b)
+  rem(a, b)                           ; R       ; a - b * floor(a / b)
+  implies(a, b)                       ; R       ; 1 * ((a == 0) || b)
+  implies(a, b)                       ; CLike   ; 1.0 * ((!a) || b)
+  ceil(x)                             ; R       ; ceiling(x)
+  ceil(x)                             ; CLike   ; ceil(x)
+  pi                                  ; R       ; pi
+  ARCCOT_NO_ARGUMENT                  ; R       ; arccot()
+  f(x, 2) + delay(x, 1)               ; CLike   ; f(x, 2.0) + delay(x, 1.0)
+")
+# Constructs that the infix parser cannot express, as MathML.
+mathml <- c(
+  RATIONAL_1_3 = math('<cn type="rational">1<sep/>3</cn>'),
+  CHAIN_A_B_C = math("<apply><lt/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
+  XOR_A_B_C = math("<apply><xor/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
+  AVOGADRO = math(paste0('<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/',
+                         'avogadro">avogadro</csymbol>')),
+  X_PLUS_LT_ONE_OPERAND = math("<apply><plus/><ci>x</ci><apply><lt/><ci>a</ci></apply></apply>"),
+  X_PLUS_EMPTY_PLUS_TIMES = math("<apply><plus/><ci>x</ci><apply><plus/></apply><apply><times/></apply></apply>"),
+  EMPTY_AND_OR_XOR = math("<apply><plus/><apply><and/></apply><apply><or/></apply><apply><xor/></apply></apply>"),
+  X_PLUS_PLUS_ONE_OPERAND = math("<apply><plus/><ci>x</ci><apply><plus/><ci>y</ci></apply></apply>"),
+  PIECEWISE_EMPTY = math("<piecewise></piecewise>"),
+  ARCCOT_NO_ARGUMENT = math("<apply><arccot/></apply>"))
+construct_cases$formula <- ifelse(construct_cases$input %in% names(mathml), mathml[construct_cases$input],
+                                  construct_cases$input)
+
 test_that("the translator writes each construct in each dialect", {
-  cases <- read.table(header = TRUE, sep = ";", strip.white = TRUE, quote = "", comment.char = "",
-                      stringsAsFactors = FALSE, text = "
-    input                               ; dialect ; expected
-    piecewise(1, x > 0, 2, x < 0, 3)    ; R       ; ifelse(x > 0, 1, ifelse(x < 0, 2, 3))
-    piecewise(1, x > 0, 2, x < 0, 3)    ; CLike   ; velkor_ifelse(x > 0.0, 1.0, velkor_ifelse(x < 0.0, 2.0, 3.0))
-    piecewise(1, x > 0, 2, x < 0)       ; R       ; ifelse(x > 0, 1, ifelse(x < 0, 2, NaN))
-    piecewise(1, x > 0, 2, x < 0)       ; CLike   ; velkor_ifelse(x > 0.0, 1.0, velkor_ifelse(x < 0.0, 2.0, NAN))
-    piecewise(1, x > 0, 2, x < 0)       ; Matlab  ; velkor_ifelse(x > 0, 1, velkor_ifelse(x < 0, 2, NaN))
-    piecewise(1, x > 0, 2, x < 0)       ; Julia   ; ifelse(x > 0, 1, ifelse(x < 0, 2, NaN))
-    piecewise(5)                        ; R       ; 5
-    PIECEWISE_EMPTY                     ; CLike   ; NAN
-    piecewise(true, x > 0, false)       ; R       ; ifelse(x > 0, 1, 0)
-    x > 1                               ; R       ; 1 * (x > 1)
-    x > 1                               ; CLike   ; 1.0 * (x > 1.0)
-    true                                ; R       ; 1 * 1
-    true                                ; Julia   ; 1 * true
-    2                                   ; CLike   ; 2.0
-    x / 2                               ; CLike   ; x / 2.0
-    x^2                                 ; CLike   ; pow(x, 2.0)
-    pi                                  ; CLike   ; 4.0 * atan(1.0)
-    exponentiale                        ; CLike   ; exp(1.0)
-    RATIONAL_1_3                        ; CLike   ; 0.33333333333333331
-    1e17                                ; CLike   ; 1e+17
-    1e16                                ; CLike   ; 10000000000000000.0
-    x^2                                 ; R       ; x^2
-    exponentiale                        ; R       ; exp(1)
-    log(10, x)                          ; R       ; log10(x)
-    log(10, x)                          ; CLike   ; log10(x)
-    log(10.0, x)                        ; CLike   ; log10(x)
-    log(10.0, x)                        ; Matlab  ; log10(x)
-    log(10.0, x)                        ; Julia   ; log10(x)
-    log(2, x)                           ; R       ; log(x) / log(2)
-    ln(x)                               ; R       ; log(x)
-    ln(x)                               ; CLike   ; log(x)
-    ln(x)                               ; Matlab  ; log(x)
-    ln(x)                               ; Julia   ; log(x)
-    sqrt(x)                             ; R       ; sqrt(x)
-    root(2.0, x)                        ; R       ; sqrt(x)
-    root(2.0, x)                        ; CLike   ; sqrt(x)
-    root(3, x)                          ; R       ; (2 * (x >= 0) - 1) * ((2 * (x >= 0) - 1) * x)^(1 / 3)
-    root(3.0, x)                        ; CLike   ; (2.0 * (x >= 0.0) - 1.0) * pow((2.0 * (x >= 0.0) - 1.0) * x, 1.0 / 3.0)
-    root(4, x)                          ; R       ; x^(1 / 4)
-    root(2.5, x)                        ; R       ; x^(1 / 2.5)
-    root(4, x)                          ; CLike   ; pow(x, 1.0 / 4.0)
-    arcsec(x)                           ; R       ; acos(1 / x)
-    arccot(x)                           ; Julia   ; atan(1 / x)
-    arctanh(x)                          ; R       ; atanh(x)
-    sech(x)                             ; R       ; 1 / cosh(x)
-    CHAIN_A_B_C                         ; R       ; 1 * ((a < b) && (b < c))
-    X_PLUS_LT_ONE_OPERAND              ; R       ; x + 1
-    X_PLUS_LT_ONE_OPERAND              ; CLike   ; x + true
-    X_PLUS_EMPTY_PLUS_TIMES            ; R       ; x + 0 + 1
-    EMPTY_AND_OR_XOR                   ; R       ; 1 + 0 + 0
-    EMPTY_AND_OR_XOR                   ; Julia   ; true + false + false
-    X_PLUS_PLUS_ONE_OPERAND            ; R       ; x + y
-    xor(a, b)                           ; R       ; 1 * ((a && (b == 0)) || ((a == 0) && b))
-    xor(a, b)                           ; CLike   ; 1.0 * ((a && !b) || ((!a) && b))
-    xor(a, b)                           ; Matlab  ; 1 * xor(a, b)
-    xor(a, b)                           ; Julia   ; 1 * xor(a, b)
-    XOR_A_B_C                           ; Julia   ; 1 * xor(xor(a, b), c)
-    XOR_A_B_C                           ; CLike   ; 1.0 * ((((a && !b) || ((!a) && b)) && !c) || ((!((a && !b) || ((!a) && b))) && c))
-    1 + not(x)                          ; R       ; 1 + (x == 0)
-    1 + not(x)                          ; CLike   ; 1.0 + !x
-    a != b                              ; Matlab  ; 1 * (a ~= b)
-    not(a)                              ; Matlab  ; 1 * ~a
-    NaN                                 ; R       ; NaN
-    INF                                 ; R       ; Inf
-    -INF                                ; R       ; -Inf
-    NaN                                 ; CLike   ; NAN
-    INF                                 ; CLike   ; INFINITY
-    -INF                                ; CLike   ; -INFINITY
-    -INF                                ; Matlab  ; -Inf
-    INF                                 ; Julia   ; Inf
-    AVOGADRO                            ; R       ; 6.02214179e+23
-    AVOGADRO                            ; CLike   ; 6.02214179e+23
-    quotient(a, b)                      ; R       ; floor(a / b)
-    rem(a, b)                           ; R       ; a - b * floor(a / b)
-    implies(a, b)                       ; R       ; 1 * ((a == 0) || b)
-    implies(a, b)                       ; CLike   ; 1.0 * ((!a) || b)
-    ceil(x)                             ; R       ; ceiling(x)
-    ceil(x)                             ; CLike   ; ceil(x)
-    pi                                  ; R       ; pi
-    ARCCOT_NO_ARGUMENT                  ; R       ; arccot()
-    f(x, 2) + delay(x, 1)               ; CLike   ; f(x, 2.0) + delay(x, 1.0)
-  ")
-  # Constructs that the infix parser cannot express, as MathML.
-  mathml <- c(
-    RATIONAL_1_3 = math('<cn type="rational">1<sep/>3</cn>'),
-    CHAIN_A_B_C = math("<apply><lt/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
-    XOR_A_B_C = math("<apply><xor/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
-    AVOGADRO = math(paste0('<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/',
-                           'avogadro">avogadro</csymbol>')),
-    X_PLUS_LT_ONE_OPERAND = math("<apply><plus/><ci>x</ci><apply><lt/><ci>a</ci></apply></apply>"),
-    X_PLUS_EMPTY_PLUS_TIMES = math("<apply><plus/><ci>x</ci><apply><plus/></apply><apply><times/></apply></apply>"),
-    EMPTY_AND_OR_XOR = math("<apply><plus/><apply><and/></apply><apply><or/></apply><apply><xor/></apply></apply>"),
-    X_PLUS_PLUS_ONE_OPERAND = math("<apply><plus/><ci>x</ci><apply><plus/><ci>y</ci></apply></apply>"),
-    PIECEWISE_EMPTY = math("<piecewise></piecewise>"),
-    ARCCOT_NO_ARGUMENT = math("<apply><arccot/></apply>"))
-  input <- ifelse(cases$input %in% names(mathml), mathml[cases$input], cases$input)
-  actual <- mapply(in_dialect, input, cases$dialect, USE.NAMES = FALSE)
-  expect_identical(data.frame(cases[c("input", "dialect")], text = actual),
-                   data.frame(cases[c("input", "dialect")], text = cases$expected))
+  actual <- mapply(in_dialect, construct_cases$formula, construct_cases$dialect, USE.NAMES = FALSE)
+  expect_identical(data.frame(construct_cases[c("input", "dialect")], text = actual),
+                   data.frame(construct_cases[c("input", "dialect")], text = construct_cases$expected))
 })
 
 test_that("real nodes of the special numbers are written in each dialect's spelling", {
@@ -219,4 +228,25 @@ test_that("the rewriters change their argument in place or leave it intact besid
                    c(result = "pow(x, 2) + log(y)", argument = "pow(x, 2) + log(y)", same = "yes"))
   expect_identical(h$expandFormula(NA_character_), c(result = "", argument = "", same = "yes"))
   expect_identical(h$rewriteFormula(NA_character_, 3L), c(result = "", argument = "", same = "yes"))
+})
+
+test_that("translating and rewriting every construct neither leaks nor touches freed memory", {
+  harness()  # builds the harness into the cache that the process under valgrind loads
+  flags <- harness_flags()
+  result <- run_under_valgrind(c(
+    sprintf("Sys.setenv(PKG_CPPFLAGS = %s, PKG_LIBS = %s)", deparse(flags[["PKG_CPPFLAGS"]]),
+            deparse(flags[["PKG_LIBS"]])),
+    sprintf("h <- new.env(); Rcpp::sourceCpp(%s, env = h, cacheDir = %s)",
+            deparse(normalizePath(test_path("formula-harness.cpp"))), deparse(harness_cache)),
+    sprintf("formulas <- %s", paste(deparse(c(unique(construct_cases$formula), NA)), collapse = "")),
+    "for (f in formulas) {",
+    "  for (d in 0:3) { h$translateFormula(f, d); h$rewriteFormula(f, d) }",
+    "  h$produceFormula(f, 'formulaToInfixMatlab'); h$produceFormula(f, 'serialiseL3')",
+    "  h$expandFormula(f); h$hasPiecewiseOf(f)",
+    "}",
+    "for (x in c(2, NaN, -Inf, 1e17)) for (d in 0:3) h$translateNumber(x, d)",
+    "invisible(h$doubleLiteralOf('2')); invisible(h$doubleLiteralOf('2.5'))",
+    "cat('harness ran\\n')"))
+  expect_true("harness ran" %in% result$output)
+  expect_valgrind_clean(result)
 })

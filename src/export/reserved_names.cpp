@@ -1,0 +1,161 @@
+#include "export/reserved_names.h"
+
+#include "export/conversion.h"
+
+#include <Rcpp.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Words of the R language.
+const char* const rWords[] = {
+    "if", "else", "repeat", "while", "function", "for", "in", "next", "break", "TRUE", "FALSE",
+    "NULL", "Inf", "NaN", "NA", "NA_integer_", "NA_real_", "NA_character_", "NA_complex_",
+    nullptr};
+
+// Names that the generated deSolve script uses itself.
+const char* const deSolveWords[] = {
+    "time", "states", "derivs", "params", "parameters", "InitialAmounts", "InitialDerivatives",
+    "massBalances", "MassBalances", "Residuals",
+    nullptr};
+
+// Names that rxode2 model code reserves.
+const char* const rxode2Words[] = {
+    "time", "t", "Time", "TIME", "pi", "M_PI", "tlast", "tad", "podo", "amt", "cmt", "evid",
+    "rate", "dur", "ID", "CMT", "AMT", "EVID",
+    nullptr};
+
+// Keywords of C++, constants of C's math header, and the names that mrgsolve model code
+// reserves or that the generated mrgsolve file uses.
+const char* const cppWords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
+    "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
+    "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
+    "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
+    "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
+    "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
+    "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
+    "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
+    "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
+    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+    "INFINITY", "NAN", "HUGE_VAL", "M_PI", "M_E",
+    "ID", "amt", "cmt", "ii", "ss", "evid", "addl", "rate", "time", "SOLVERTIME", "table", "ETA",
+    "EPS", "AMT", "CMT", "TIME", "EVID", "simeps", "self", "simeta", "NEWIND", "DONE",
+    "CFONSTOP", "DXDTZERO", "INITSOLV", "_F", "_R", "_ALAG", "SETINIT", "report", "_VARS_",
+    "VARS", "SS_ADVANCE", "END_OF_INFUSION", "CHECK_MODELED_INFUSIONS", "FINAL_ROW",
+    "FINAL_IROW", "II", "SS", "ADDL", "RATE", "THETA", "capture", "until", "now",
+    nullptr};
+
+// Words of MATLAB and the names that the generated MATLAB function uses.
+const char* const matlabWords[] = {
+    "break", "case", "catch", "classdef", "continue", "else", "elseif", "end", "for", "function",
+    "global", "if", "otherwise", "parfor", "persistent", "return", "spmd", "switch", "try",
+    "while", "Inf", "inf", "NaN", "nan", "pi", "true", "false", "t", "y", "tspan", "y0", "M",
+    "opts", "time", "states", "dydt", "nargin", "massBalances", "observables", "ode15s",
+    "odeset", "zeros", "eye", "numel",
+    nullptr};
+
+// Words of Julia and the names that the generated Julia script uses.
+const char* const juliaWords[] = {
+    "baremodule", "begin", "break", "catch", "const", "continue", "do", "else", "elseif", "end",
+    "export", "false", "finally", "for", "function", "global", "if", "import", "let", "local",
+    "macro", "module", "quote", "return", "struct", "true", "try", "using", "while", "abstract",
+    "mutable", "primitive", "type", "where", "in", "isa", "outer", "Inf", "NaN", "Inf64",
+    "NaN64", "Inf32", "NaN32", "pi", "missing", "nothing", "ifelse", "t", "u", "du", "p", "time",
+    "u0", "tspan", "M", "prob", "sol", "massbalances", "observables", "ODEFunction",
+    "ODEProblem",
+    nullptr};
+
+// Math functions that a model identifier would shadow in the compiled targets.
+const char* const mathFunctionWords[] = {
+    "pow", "exp", "log", "log10", "sqrt", "abs", "fabs", "floor", "ceil", "sin", "cos", "tan",
+    "asin", "acos", "atan", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "factorial",
+    "max", "min",
+    nullptr};
+
+// Which tables each format reserves; the first format that matches exactly decides.
+struct FormatWords {
+    const char* format;
+    const char* const* tables[3];
+};
+
+const FormatWords formatWords[] = {
+    {"R", {rWords, deSolveWords, nullptr}},
+    {"deSolve", {rWords, deSolveWords, nullptr}},
+    {"nlmixr2", {rWords, rxode2Words, nullptr}},
+    {"rxode2", {rWords, rxode2Words, nullptr}},
+    {"mrgsolve", {rWords, cppWords, mathFunctionWords}},
+    {"MATLAB", {matlabWords, mathFunctionWords, nullptr}},
+    {"matlab", {matlabWords, mathFunctionWords, nullptr}},
+    {"Julia", {juliaWords, mathFunctionWords, nullptr}},
+    {"julia", {juliaWords, mathFunctionWords, nullptr}},
+    {"ubiquity", {rWords, cppWords, mathFunctionWords}},
+    {"Ubiquity", {rWords, cppWords, mathFunctionWords}},
+};
+
+// The kinds of element whose identifier the generated code uses as a name.
+bool isRenamedKind(int typeCode) {
+    return typeCode == SBML_COMPARTMENT || typeCode == SBML_PARAMETER ||
+           typeCode == SBML_REACTION || typeCode == SBML_SPECIES ||
+           typeCode == SBML_SPECIES_REFERENCE;
+}
+
+}  // namespace
+
+void addReservedWords(std::set<std::string>& words, const char* const* table) {
+    for (; *table != nullptr; ++table) words.insert(*table);
+}
+
+std::set<std::string> reservedWordsFor(const std::string& format) {
+    std::set<std::string> words;
+    for (const FormatWords& entry : formatWords) {
+        if (format != entry.format) continue;
+        for (const char* const* table : entry.tables) {
+            if (table != nullptr) addReservedWords(words, table);
+        }
+        break;
+    }
+    return words;
+}
+
+void renameReservedIdentifiers(Model* model, const std::string& format) {
+    renameMap.clear();
+    const std::set<std::string> reserved = reservedWordsFor(format);
+    if (reserved.empty()) return;
+
+    // The list holds the model's own elements; only the list is ours to delete.
+    std::unique_ptr<List> elements(model->getAllElements());
+    const unsigned int count = elements->getSize();
+    auto element = [&elements](unsigned int n) { return static_cast<SBase*>(elements->get(n)); };
+
+    std::set<std::string> used;
+    for (unsigned int n = 0; n < count; ++n) {
+        if (element(n)->isSetIdAttribute()) used.insert(element(n)->getIdAttribute());
+    }
+
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (unsigned int n = 0; n < count; ++n) {
+        SBase* item = element(n);
+        if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) continue;
+        const std::string oldId = item->getIdAttribute();
+        if (reserved.count(oldId) == 0) continue;
+        std::string newId = oldId + "_";
+        while (used.count(newId) != 0 || reserved.count(newId) != 0) newId += "_";
+        used.insert(newId);
+        item->setIdAttribute(newId);
+        renames.emplace_back(oldId, newId);
+    }
+
+    // References follow only once every element carries its new identifier.
+    for (const auto& rename : renames) {
+        model->renameSIdRefs(rename.first, rename.second);
+        for (unsigned int n = 0; n < count; ++n) element(n)->renameSIdRefs(rename.first, rename.second);
+        renameMap[rename.second] = rename.first;
+        Rcpp::Rcout << "Renamed " << rename.first << " to " << rename.second
+                    << ": the name is reserved in " << format << "." << std::endl;
+    }
+}

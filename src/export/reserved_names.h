@@ -1,0 +1,24 @@
+// Renaming of model identifiers that the target format reserves: words of the target
+// language, names of its math functions and the fixed names of the generated code.
+#ifndef VELKOR_EXPORT_RESERVED_NAMES_H
+#define VELKOR_EXPORT_RESERVED_NAMES_H
+
+#include <sbml/SBMLTypes.h>
+
+#include <set>
+#include <string>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+// Inserts every word of a null-terminated table into the set.
+void addReservedWords(std::set<std::string>& words, const char* const* table);
+
+// The words reserved for a format ("R", "mrgsolve", ...); empty for a format that is not known.
+std::set<std::string> reservedWordsFor(const std::string& format);
+
+// Renames every compartment, parameter, reaction, species and species reference whose
+// identifier the format reserves, updates every reference to it, records each rename in
+// renameMap (new -> old) and reports it on the console. renameMap is cleared first.
+void renameReservedIdentifiers(Model* model, const std::string& format);
+
+#endif

@@ -1,0 +1,168 @@
+formats <- c("R", "deSolve", "nlmixr2", "rxode2", "mrgsolve", "MATLAB", "matlab", "Julia", "julia",
+             "ubiquity", "Ubiquity")
+
+test_that("each format reserves its own words, matched exactly", {
+  h <- export_harness()
+  # element, identifier, and the formats that rename it
+  cases <- list(
+    list("species", "time", formats),
+    list("species", "if", formats),
+    list("parameter", "pi", c("nlmixr2", "rxode2", "MATLAB", "matlab", "Julia", "julia")),
+    list("parameter", "Time", c("nlmixr2", "rxode2")),
+    list("parameter", "If", character()),
+    list("compartment", "default", c("mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "exp", c("mrgsolve", "MATLAB", "matlab", "Julia", "julia", "ubiquity", "Ubiquity")),
+    list("parameter", "InitialAmounts", c("R", "deSolve")),
+    list("parameter", "M_PI", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "massbalances", c("Julia", "julia"))
+  )
+  for (case in cases) {
+    kind <- case[[1]]
+    id <- case[[2]]
+    model <- switch(kind,
+      species = sbml_model(compartments = compartment_xml("C"), species = species_xml(id)),
+      parameter = sbml_model(parameters = parameter_xml(id)),
+      compartment = sbml_model(compartments = compartment_xml(id)))
+    for (format in c(formats, "r", "Matlab")) {
+      renamed <- format %in% case[[3]]
+      expected_id <- if (renamed) paste0(id, "_") else id
+      lines <- capture.output(result <- h$renameInModel(model, format))
+      expect_equal(grep(paste0("^", kind, " "), result$ids, value = TRUE),
+                   paste(kind, expected_id), info = paste(id, format))
+      expect_equal(lines, if (renamed) {
+        sprintf("Renamed %s to %s: the name is reserved in %s.", id, expected_id, format)
+      } else character(), info = paste(id, format))
+      expect_equal(result$renameMap,
+                   if (renamed) stats::setNames(id, expected_id) else stats::setNames(character(), character()),
+                   info = paste(id, format))
+    }
+  }
+})
+
+test_that("references follow the renamed identifiers; other kinds keep their identifiers but block them", {
+  h <- export_harness()
+  event <- paste0(
+    '<event id="if" useValuesFromTriggerTime="true">',
+    '<trigger initialValue="true" persistent="true">', mathml(apply_ml("lt", ci("time"), ci("next"))), "</trigger>",
+    '<listOfEventAssignments><eventAssignment variable="time">', mathml(ci("next")), "</eventAssignment>",
+    "</listOfEventAssignments></event>")
+  units <- paste0(
+    '<unitDefinition id="time"><listOfUnits><unit kind="second" exponent="1" scale="0" multiplier="1"/></listOfUnits></unitDefinition>',
+    '<unitDefinition id="time_"><listOfUnits><unit kind="second" exponent="1" scale="0" multiplier="1"/></listOfUnits></unitDefinition>')
+  model <- sbml_model(
+    units = units,
+    compartments = compartment_xml("C"),
+    species = species_xml("time"),
+    parameters = paste0(parameter_xml("next", constant = FALSE), parameter_xml("next_")),
+    rules = paste0(assignment_rule_xml("next", apply_ml("times", cn(2), sub(">t<", ">time<", time_ml))),
+                   rate_rule_xml("time", apply_ml("times", cn(-1), ci("next"), ci("time")))),
+    events = event)
+  lines <- capture.output(result <- h$renameInModel(model, "R"))
+  expect_equal(lines, c("Renamed time to time__: the name is reserved in R.",
+                        "Renamed next to next__: the name is reserved in R."))
+  expect_equal(result$ids, c("unitDefinition time", "unitDefinition time_", "compartment C",
+                             "species time__", "parameter next__", "parameter next_", "event if"))
+  # The csymbol time is no reference to the species time and stays as it is.
+  expect_equal(result$math, c("next__ = 2 * time",
+                              "time__ = -1 * next__ * time__",
+                              "when time__ < next__",
+                              "time__ = next__"))
+  expect_equal(result$renameMap, c(next__ = "next", time__ = "time"))
+})
+
+test_that("a model without reserved identifiers renames nothing", {
+  h <- export_harness()
+  model <- sbml_model(compartments = compartment_xml("cell"), species = species_xml("A", "cell"))
+  lines <- capture.output(result <- h$renameInModel(model, "R"))
+  expect_equal(lines, character())
+  expect_equal(result$ids, c("compartment cell", "species A"))
+  expect_length(result$renameMap, 0)
+})
+
+test_that("the R file names renamed identifiers as the input does, and runs in daspk", {
+  # A DAE: dB/dt = time * if with the algebraic rule if * if - B = 0; both "if" and the
+  # parameter "time" are reserved in R. Then if = 1 + t / 4 and B = if^2.
+  model <- sbml_model(
+    compartments = compartment_xml("C"),
+    species = paste0(species_xml("if"), species_xml("B")),
+    parameters = parameter_xml("time", 0.5),
+    rules = paste0(rate_rule_xml("B", apply_ml("times", ci("time"), ci("if"))),
+                   "<algebraicRule>", mathml(apply_ml("minus", apply_ml("times", ci("if"), ci("if")), ci("B"))),
+                   "</algebraicRule>"))
+  result <- convert_to_r(model)
+  expect_equal(result$error, NA_character_)
+  expect_equal(result$warnings, character())
+  expect_equal(result$console, c("Renamed if to if_: the name is reserved in R.",
+                                 "Renamed time to time_: the name is reserved in R.",
+                                 "Conversion completed.", "Number of ODEs - 2"))
+  expect_equal(result$lines, c(
+    r_file_header(1, 2, 1, 2),
+    "## Compartments ",
+    "C = 1",
+    "",
+    "## Initial Amounts",
+    "InitialAmounts <- c(",
+    "         `if` = 1,",
+    "         B = 1",
+    "                    )",
+    "",
+    "## Parameters",
+    "parameters <- c(",
+    "         `time` = 0.5",
+    "               )",
+    "",
+    "## Reactions ",
+    "",
+    "## Consistent initial derivatives for daspk.  The components for",
+    "## states fixed by an algebraic rule are not read.",
+    "InitialDerivatives <- with(as.list(c(InitialAmounts, parameters)), {",
+    "   if_ = `if`",
+    "   time_ = `time`",
+    "   time = 0",
+    "   c(",
+    "         `if` = 0,",
+    "         B = time_ * if_",
+    "   )})",
+    "",
+    "## Solve with:",
+    "##   solution <- daspk(y = InitialAmounts, dy = InitialDerivatives,",
+    "##                     times = seq(0, 10, by = 0.1),",
+    "##                     res = massBalances, parms = parameters)",
+    "",
+    "## Mass-Balances (ODEs)",
+    "## This model carries algebraic rules, so it is a DAE: massBalances is",
+    "## a residual function for daspk, not a derivative function for ode.",
+    "massBalances <- function(time, states, derivs, params){",
+    "",
+    "   ## Get States Names ",
+    "   if_ = states[[\"if\"]]",
+    "   B = states[[\"B\"]]",
+    "",
+    "   ## Get Parameter Names ",
+    "   time_ = params[[\"time\"]]",
+    "",
+    "   ## Residuals: 0 = d<state>/dt - f() for an integrated state,",
+    "   ##            0 = g()               for one fixed by an algebraic rule",
+    "   res_if_ = if_ * if_ - B  ## algebraic rule fixing if_",
+    "   res_B = derivs[[\"B\"]] - (time_ * if_)",
+    "",
+    "   ## Make a list of Residuals",
+    "   Residuals <- c(",
+    "     res_if_ ,",
+    "     res_B",
+    "   )",
+    "   return(list(Residuals))",
+    "",
+    "",
+    "}",
+    ""
+  ))
+
+  skip_if_not_installed("deSolve")
+  generated <- source_model(result$path)
+  solution <- with(generated, deSolve::daspk(y = InitialAmounts, dy = InitialDerivatives, times = c(0, 1, 2),
+                                             res = massBalances, parms = parameters))
+  expect_equal(colnames(solution), c("time", "if", "B"))
+  expect_equal(unname(solution[, "if"]), 1 + c(0, 1, 2) / 4, tolerance = 1e-4)
+  expect_equal(unname(solution[, "B"]), (1 + c(0, 1, 2) / 4)^2, tolerance = 1e-4)
+})
