@@ -158,6 +158,16 @@ test_that("real nodes of the special numbers are written in each dialect's spell
                                      "NaN", "Inf", "-Inf", "NaN", "Inf", "-Inf"), nrow = 3))
 })
 
+test_that("the R text computes what the formula means", {
+  h <- harness()
+  at <- function(formula, ...) eval(parse(text = h$translateFormula(formula, 0L)), list(...))
+  expect_equal(sapply(c(-8, 0, 27), function(x) at("root(3, x)", x = x)), c(-2, 0, 3))
+  truth <- expand.grid(a = 0:1, b = 0:1)
+  expect_identical(mapply(function(a, b) at("xor(a, b)", a = a, b = b), truth$a, truth$b), c(0, 1, 1, 0))
+  expect_identical(mapply(function(a, b) at("implies(a, b)", a = a, b = b), truth$a, truth$b), c(1, 0, 1, 1))
+  expect_identical(sapply(c(-1, 0, 2), function(x) at("piecewise(1, x > 0, 2, x < 0)", x = x)), c(2, NaN, 1))
+})
+
 test_that("the shorthands are their dialects and MATLAB spells every ! as ~", {
   h <- harness()
   formulas <- c("piecewise(1, x > 0 && y != 2, 0) + not(z)", "x^2 - ln(y)", "xor(a, b) + 3")
