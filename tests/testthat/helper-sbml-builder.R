@@ -54,7 +54,7 @@ sbml_ref <- function(species, stoichiometry = 1, id = NULL, constant = is.null(i
                                          constant = constant))
 }
 
-sbml_reaction <- function(id, reactants = character(), products = character(), law = NULL,
+sbml_reaction_refs <- function(id, reactants = character(), products = character(), law = NULL,
                           local = numeric()) {
   list_of <- function(tag, refs) if (length(refs)) sprintf("<%s>%s</%s>", tag, paste(refs, collapse = ""), tag) else ""
   locals <- if (length(local)) {

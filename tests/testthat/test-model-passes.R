@@ -7,7 +7,7 @@ test_that("conversion factors scale the species' reaction terms, the species' ow
                 sbml_species("B", 0, substance_units = TRUE),
                 sbml_species("X", 5, substance_units = TRUE, boundary = TRUE)),
     parameters = c(sbml_parameter("k", 1), sbml_parameter("fa", 2), sbml_parameter("fm", 3)),
-    reactions = sbml_reaction("R", c(sbml_ref("A"), sbml_ref("X")), sbml_ref("B"), quote(k)),
+    reactions = sbml_reaction_refs("R", c(sbml_ref("A"), sbml_ref("X")), sbml_ref("B"), quote(k)),
     factor = "fm")
   # A by its own factor, B by the model's; the boundary species is not scaled.
   expect_equal(rates_at(converted(path))[c("A", "B", "X")], c(A = -2, B = 3, X = 0))
@@ -19,7 +19,7 @@ test_that("a reaction that a formula names becomes a parameter set to its rate",
     species = sbml_species("A", 4, substance_units = TRUE),
     parameters = c(sbml_parameter("k", 100), sbml_parameter("y", constant = FALSE)),
     rules = sbml_assignment_rule("y", quote(2 * R)),
-    reactions = sbml_reaction("R", sbml_ref("A"), law = quote(k * A), local = c(k = 0.5)))
+    reactions = sbml_reaction_refs("R", sbml_ref("A"), law = quote(k * A), local = c(k = 0.5)))
   env <- converted(path)
   expect_equal(rates_at(env)[c("A", "R", "y")], c(A = -2, R = 2, y = 4))
 })
@@ -37,8 +37,8 @@ test_that("constant initial assignments that evaluate to NaN give their target N
                 sbml_initial_assignment("T", quote(0 / 0)), sbml_initial_assignment("v", quote(0 / 0)),
                 sbml_initial_assignment("sr", quote(0 / 0)), sbml_initial_assignment("inf", quote(1 / 0)),
                 sbml_initial_assignment("q", quote(k * 0))),
-    reactions = c(sbml_reaction("R", sbml_ref("S"), sbml_ref("T"), quote(k)),
-                  sbml_reaction("R2", sbml_ref("U", 1, id = "sr", constant = TRUE), law = quote(k))))
+    reactions = c(sbml_reaction_refs("R", sbml_ref("S"), sbml_ref("T"), quote(k)),
+                  sbml_reaction_refs("R2", sbml_ref("U", 1, id = "sr", constant = TRUE), law = quote(k))))
   env <- converted(path)
   expect_true(all(is.nan(c(env$parameters[["p"]], env$InitialAmounts[["S"]], env$InitialAmounts[["T"]],
                            env$v, rates_at(env)[["U"]]))))

@@ -9,7 +9,7 @@ test_that("a refused reaction replacement frees what the patch holds", {
     parameters = c(sbml_parameter("velkor_sr_z", 1), sbml_parameter("y", constant = FALSE)),
     initial = sbml_initial_assignment("sr", quote(2)),
     rules = c(sbml_rate_rule("sr", quote(1)), sbml_assignment_rule("y", quote(z))),
-    reactions = sbml_reaction("R", sbml_ref("A", 1, id = "sr"), sbml_ref("A", 1, id = "z"), quote(1)))
+    reactions = sbml_reaction_refs("R", sbml_ref("A", 1, id = "sr"), sbml_ref("A", 1, id = "z"), quote(1)))
   run <- run_conversion(path, tempfile())
   expect_identical(run$error, "Conversion failed.")
   expect_true("libSBML could not perform the conversion \"replaceReactions\"." %in% run$stderr)

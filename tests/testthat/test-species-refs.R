@@ -7,7 +7,7 @@ one_reaction <- function(reactants, products = character(), law = quote(k), rule
   sbml_file(species = c(sbml_species("A", 10, substance_units = TRUE), sbml_species("B", 10, substance_units = TRUE)),
             parameters = c(sbml_parameter("k", 1), parameters),
             initial = initial, rules = rules,
-            reactions = sbml_reaction("R", reactants, products, law))
+            reactions = sbml_reaction_refs("R", reactants, products, law))
 }
 
 test_that("repeated reactants are merged into one reference whose stoichiometry is their sum", {
