@@ -14,6 +14,7 @@
 #include "export/compartment_rates.h"
 #include "export/conversion.h"
 #include "export/conversion_factors.h"
+#include "export/function_expansion.h"
 #include "export/reserved_names.h"
 #include "export/species_refs.h"
 #include "export/stoichiometry_patch.h"
@@ -57,36 +58,6 @@ void requestConversion(SBMLDocument* document, ConversionProperties& properties,
         document->printErrors(Rcpp::Rcerr);
         Rcpp::Rcerr << "libSBML could not perform the conversion \"" << option << "\"." << std::endl;
         Rcpp::stop("Conversion failed.");
-    }
-}
-
-// Renames every variable node called from to to, leaving function names alone.
-void renameVariable(ASTNode* tree, const std::string& from, const std::string& to) {
-    if (tree == nullptr) return;
-    if (tree->getType() == AST_NAME && tree->getName() != nullptr && from == tree->getName()) {
-        tree->setName(to.c_str());
-    }
-    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) renameVariable(tree->getChild(i), from, to);
-}
-
-// libSBML 5.19 substitutes the arguments of a function call one after another, so that
-// with f(a, b) := a - b the call f(b, a) would expand to a - a. Giving every bound
-// variable a name that cannot be an SBML identifier (it holds a '.') makes each
-// substitution independent of the others, and the expansion correct.
-void renameFunctionArguments(Model* model) {
-    for (unsigned int n = 0; n < model->getNumFunctionDefinitions(); ++n) {
-        FunctionDefinition* definition = model->getFunctionDefinition(n);
-        if (!definition->isSetMath() || !definition->getMath()->isLambda()) continue;
-        std::unique_ptr<ASTNode> lambda(definition->getMath()->deepCopy());
-        unsigned int arguments = lambda->getNumBvars();
-        for (unsigned int i = 0; i < arguments; ++i) {
-            const ASTNode* bound = lambda->getChild(i);
-            if (bound->getType() != AST_NAME || bound->getName() == nullptr) continue;
-            std::string from = bound->getName();
-            std::string to = "velkor.arg" + std::to_string(n) + "." + std::to_string(i);
-            renameVariable(lambda.get(), from, to);
-        }
-        definition->setMath(lambda.get());
     }
 }
 
@@ -166,7 +137,9 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     if (model->getNumReactions() > 0) {
         std::vector<std::unique_ptr<InitialAssignment>> held = holdInitialAssignmentsFromExpansion(model);
         ConversionProperties expansion;
+        prepareFunctionExpansion(document.get());
         requestConversion(document.get(), expansion, "expandInitialAssignments", "Expanding Initial Assignments");
+        finishFunctionExpansion(document.get());
         returnHeldInitialAssignments(document->getModel(), held);
     }
     std::vector<StandIn> standIns = prepareReactionReplacement(document->getModel());
@@ -199,13 +172,15 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     // 14. Initial assignments that are constant NaN.
     removeNaNInitialAssignments(document->getModel());
 
-    // 15. Request 3: initial assignments are evaluated into values.
+    // 15. Request 3: initial assignments are evaluated into values. Their evaluation
+    // expands function calls as request 4 does, so both run on prepared definitions.
+    prepareFunctionExpansion(document.get());
     requestConversion(document.get(), properties, "expandInitialAssignments", "Expanding Initial Assignments");
 
     // 16. Request 4: calls of function definitions are replaced by their bodies.
-    renameFunctionArguments(document->getModel());
     requestConversion(document.get(), properties, "expandFunctionDefinitions",
                       "Expand all function definitions in place");
+    finishFunctionExpansion(document.get());
 
     // 17. Algebraic rules linear in one undetermined variable.
     solveLinearAlgebraicRules(document->getModel());

@@ -168,3 +168,25 @@ test_that("the R file dilutes by the derivative and warns about the compartments
     ""
   ))
 })
+
+test_that("repeated conversions leave no derivative tree behind", {
+  # in grows in time, V's derivative holds a piecewise, W reads a species: a tree kept, one
+  # built and dropped, one abandoned half-way, in every conversion.
+  model <- sbml_model(
+    compartments = paste0(compartment_xml("C"), compartment_xml("in", constant = FALSE),
+                          compartment_xml("V", constant = FALSE), compartment_xml("W", constant = FALSE)),
+    species = paste0(species_xml("S", "C"), species_xml("X", "in")),
+    parameters = parameter_xml("k"),
+    rules = paste0(assignment_rule_xml("in", apply_ml("plus", cn(1), apply_ml("times", cn(0.1), time_ml))),
+                   assignment_rule_xml("V", apply_ml("times", time_ml,
+                     sprintf("<piecewise><piece>%s%s</piece><otherwise>%s</otherwise></piecewise>",
+                             cn(1), apply_ml("gt", ci("k"), cn(0)), cn(2)))),
+                   assignment_rule_xml("W", apply_ml("plus", apply_ml("times", cn(2), time_ml), ci("S")))))
+  input <- tempfile(fileext = ".xml")
+  on.exit(unlink(input))
+  writeLines(model, input)
+  result <- run_under_valgrind(sprintf(paste(
+    "for (i in 1:5) suppressWarnings(invisible(capture.output(",
+    "  convertReactions(%s, tempfile(fileext = \".R\"), \"R\"))))"), deparse(input)))
+  expect_valgrind_clean(result)
+})

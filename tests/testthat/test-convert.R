@@ -104,31 +104,51 @@ test_that("a gzip-compressed file is read like a plain one", {
   expect_identical(readLines(compressed_out), readLines(plain_out))
 })
 
-test_that("calls of function definitions pass their arguments by position", {
-  # f(a, b) := a - b called with its arguments swapped, in a model whose own
-  # identifiers are a and b as well
-  lambda <- mathml(paste0('<lambda><bvar><ci>a</ci></bvar><bvar><ci>b</ci></bvar>',
-                          '<apply><minus/><ci>a</ci><ci>b</ci></apply></lambda>'))
+test_that("calls of function definitions pass their arguments by position, constants included", {
+  # f(a, b) := a - b and choose(cond, x, y) := piecewise(x, cond, y), called in rules and
+  # initial assignments with swapped arguments and with the constants pi and false, in a
+  # model whose own identifiers are a and b as well
+  lambda <- function(arguments, body) {
+    mathml(paste0('<lambda>', paste0('<bvar><ci>', arguments, '</ci></bvar>', collapse = ''), body, '</lambda>'))
+  }
+  rule <- function(variable, content) {
+    paste0('  <assignmentRule variable="', variable, '">', mathml(content), '</assignmentRule>')
+  }
   input <- sbml_l3_file(c(
-    paste0('<listOfFunctionDefinitions><functionDefinition id="f">', lambda,
-           '</functionDefinition></listOfFunctionDefinitions>'),
+    '<listOfFunctionDefinitions>',
+    paste0('<functionDefinition id="f">',
+           lambda(c("a", "b"), '<apply><minus/><ci>a</ci><ci>b</ci></apply>'), '</functionDefinition>'),
+    paste0('<functionDefinition id="choose">',
+           lambda(c("cond", "x", "y"), '<piecewise><piece><ci>x</ci><ci>cond</ci></piece><otherwise><ci>y</ci></otherwise></piecewise>'),
+           '</functionDefinition>'),
+    '</listOfFunctionDefinitions>',
     '<listOfParameters>',
     '  <parameter id="a" value="1" constant="true"/><parameter id="b" value="10" constant="true"/>',
-    '  <parameter id="swapped" constant="false"/><parameter id="straight" constant="false"/>',
+    paste0('  <parameter id="', c("swapped", "straight", "with_pi", "with_false"), '" constant="false"/>'),
+    paste0('  <parameter id="', c("initially_swapped", "initially_false"), '" value="0" constant="true"/>'),
     '</listOfParameters>',
+    '<listOfInitialAssignments>',
+    paste0('  <initialAssignment symbol="initially_swapped">',
+           mathml('<apply><ci>f</ci><ci>b</ci><ci>a</ci></apply>'), '</initialAssignment>'),
+    paste0('  <initialAssignment symbol="initially_false">',
+           mathml('<apply><ci>choose</ci><false/><ci>a</ci><ci>b</ci></apply>'), '</initialAssignment>'),
+    '</listOfInitialAssignments>',
     '<listOfRules>',
-    paste0('  <assignmentRule variable="swapped">',
-           mathml('<apply><ci>f</ci><ci>b</ci><ci>a</ci></apply>'), '</assignmentRule>'),
-    paste0('  <assignmentRule variable="straight">',
-           mathml('<apply><ci>f</ci><ci>a</ci><apply><times/><cn>2</cn><ci>b</ci></apply></apply>'),
-           '</assignmentRule>'),
+    rule("swapped", '<apply><ci>f</ci><ci>b</ci><ci>a</ci></apply>'),
+    rule("straight", '<apply><ci>f</ci><ci>a</ci><apply><times/><cn>2</cn><ci>b</ci></apply></apply>'),
+    rule("with_pi", '<apply><ci>f</ci><pi/><ci>b</ci></apply>'),
+    rule("with_false", '<apply><ci>choose</ci><false/><ci>a</ci><ci>b</ci></apply>'),
     '</listOfRules>'))
   out <- tempfile(fileext = ".R")
   result <- run_conversion(input, out)
   expect_identical(result$error, NA_character_)
   model <- source_model(out)
   outputs <- model$massBalances(0, model$InitialAmounts, model$parameters)[[2]]
-  expect_identical(outputs[c("swapped", "straight")], c(swapped = 9, straight = -19))
+  expect_identical(outputs[c("swapped", "straight", "with_pi", "with_false")],
+                   c(swapped = 9, straight = -19, with_pi = pi - 10, with_false = 10))
+  expect_true(any(grepl("with_pi = pi - b", readLines(out), fixed = TRUE)))
+  expect_identical(model$parameters[c("initially_swapped", "initially_false")],
+                   c(initially_swapped = 9, initially_false = 10))
 })
 
 test_that("a warning turned into an error by options(warn = 2) ends the conversion", {

@@ -39,6 +39,7 @@ test_that("paths that cannot be written end in an error naming the path and leav
   cases <- list(
     list(path = file.path(dir, "missing", "model.R"), reason = "No such file or directory"),
     list(path = file.path(not_a_directory, "model.R"), reason = "Not a directory"),
+    list(path = dir, reason = "Is a directory"),
     list(path = "", reason = "the output path is empty"))
   for (case in cases) {
     expect_identical(convert_sbml_to_r(plain_model, case$path)$error,
@@ -106,4 +107,19 @@ test_that("a warning turned into an error by options(warn = 2) ends the conversi
   on.exit(options(old))
   expect_error(capture.output(convertReactions(input, output, "R")), undefined_p, fixed = TRUE)
   expect_identical(readLines(output), "old content")
+})
+
+test_that("a warning turned into an error and an unwritable path leave no leak", {
+  input <- tempfile(fileext = ".xml")
+  writeLines(warning_model, input)
+  result <- run_under_valgrind(c(
+    sprintf("input <- %s", deparse(input)),
+    "options(warn = 2)",
+    "print(tryCatch(convertReactions(input, tempfile(), 'R'), error = conditionMessage))",
+    "options(warn = 0)",
+    "print(tryCatch(suppressWarnings(convertReactions(input, file.path(tempfile(), 'x.R'), 'R')),",
+    "               error = conditionMessage))"))
+  expect_true(any(grepl("(converted from warning) No value is defined for p", result$output, fixed = TRUE)))
+  expect_true(any(grepl("Cannot write the model file", result$output, fixed = TRUE)))
+  expect_valgrind_clean(result)
 })

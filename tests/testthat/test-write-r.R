@@ -147,6 +147,28 @@ renamed_dae_model <- sbml_l3(
   sbml_reaction("make", NULL, "in", "<ci>function</ci>"),
   '</listOfReactions>')
 
+# Compartments sized by assignment rules that hold at t = 0: the species inside them take
+# those sizes, not the declared ones, when their amounts become concentrations. V3 reads
+# a parameter that an assignment rule sets in turn.
+sized_by_rules_model <- sbml_l3(
+  '<listOfCompartments>',
+  '<compartment id="V2" size="1" spatialDimensions="3" constant="false"/>',
+  '<compartment id="V3" size="1" spatialDimensions="3" constant="false"/>',
+  '</listOfCompartments>',
+  '<listOfSpecies>',
+  '<species id="X" compartment="V2" initialAmount="8" hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"/>',
+  '<species id="Y" compartment="V3" initialAmount="12" hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"/>',
+  '</listOfSpecies>',
+  '<listOfParameters>',
+  '<parameter id="k" value="2" constant="true"/>',
+  '<parameter id="k2" value="100" constant="false"/>',
+  '</listOfParameters>',
+  '<listOfRules>',
+  '<assignmentRule variable="V3">', mathml('<ci>k2</ci>'), '</assignmentRule>',
+  '<assignmentRule variable="k2">', mathml('<apply><times/><cn>3</cn><ci>k</ci></apply>'), '</assignmentRule>',
+  '<assignmentRule variable="V2">', mathml('<apply><times/><cn>2</cn><ci>k</ci></apply>'), '</assignmentRule>',
+  '</listOfRules>')
+
 # One algebraic rule for two undetermined species, a compartment whose rule reads a
 # species, a compartment without size and parameters of NaN and infinite values.
 warning_model <- sbml_l3(
@@ -174,28 +196,8 @@ test_that("an ODE model is written as a derivative function, numbers with fiftee
   result <- convert_sbml_to_r(ode_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    "## Automatically generated model file by velkor at ",
-    "## Writing the model ODEs for solving in R",
-    "## Solving the model requires desolve package ",
-    "",
-    "## Model Summary ",
-    "## functionDefinitions: 0",
-    "##     unitDefinitions: 1",
-    "##    compartmentTypes: 0",
-    "##        speciesTypes: 0",
-    "##        compartments: 3",
-    "##             species: 5",
-    "##          parameters: 3",
-    "##  initialAssignments: 0",
-    "##               rules: 2",
-    "##         constraints: 0",
-    "##           reactions: 0",
-    "##              events: 0",
-    "",
-    "## Load required packages",
-    "library(deSolve)",
-    "",
-    "## Units Definitions",
+    # the header up to "## Units Definitions", with one unit definition counted
+    head(sub("unitDefinitions: 0", "unitDefinitions: 1", r_file_header(3, 5, 3, 2), fixed = TRUE), -1),
     "## mM: Kind=mole, : Exponent=1",
     "## mM: Kind=litre, : Exponent=-1",
     "",
@@ -602,6 +604,56 @@ test_that("renamed identifiers keep their source names in the vectors and are bo
     "   )",
     "   return(list(Residuals, c(`repeat` = repeat_, V = V)))",
     "",
+    "",
+    "}",
+    "")))
+})
+
+test_that("species in compartments sized by rules take the sizes those rules give at t = 0", {
+  result <- convert_sbml_to_r(sized_by_rules_model)
+  expect_identical(result$warnings, character())
+  expect_identical(result$text, as_file_text(c(
+    r_file_header(2, 2, 2, 3),
+    "## Compartments ",
+    "",
+    "## Initial Amounts",
+    "InitialAmounts <- c(",
+    "         X = 2,",
+    "         Y = 2",
+    "                    )",
+    "",
+    "## Parameters",
+    "parameters <- c(",
+    "         k = 2",
+    "               )",
+    "",
+    "## Reactions ",
+    "",
+    "## Mass-Balances (ODEs)",
+    "massBalances <- function(time, states, params){",
+    "",
+    "   ## Get States Names ",
+    '   X = states[["X"]]',
+    '   Y = states[["Y"]]',
+    "",
+    "   ## Get Parameter Names ",
+    '   k = params[["k"]]',
+    "",
+    "   ## Assignment Rules",
+    "   V2 = 2 * k",
+    "   k2 = 3 * k",
+    "   V3 = k2",
+    "",
+    "   ## Mass Balances",
+    "   dX_dt = 0  ## X has no rate rule and is held constant",
+    "   dY_dt = 0  ## Y has no rate rule and is held constant",
+    "",
+    "   ## Make a list of Mass Balances",
+    "   MassBalances <- c(",
+    "     dX_dt ,",
+    "     dY_dt",
+    "   )",
+    "   return(list(MassBalances, c(V2 = V2, k2 = k2, V3 = V3)))",
     "",
     "}",
     "")))

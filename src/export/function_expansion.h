@@ -1,0 +1,25 @@
+// Preparation and completion of libSBML's expansion of function definitions, which
+// the conversions of initial assignments and of function definitions both perform.
+//
+// libSBML 5.19 expands a call f(x1, ..., xn) by substituting the arguments into the
+// body one after another, and its substitution skips the constants pi, exponentiale,
+// true and false. Both faults give wrong formulas: with f(a, b) := a - b the call
+// f(b, a) expands to a - a, and f(x) := x called as f(pi) keeps the bound name x.
+// prepareFunctionExpansion makes every substitution independent of the others and of
+// the argument's kind; finishFunctionExpansion removes what it added to the formulas
+// that the expansion produced.
+#ifndef VELKOR_EXPORT_FUNCTION_EXPANSION_H
+#define VELKOR_EXPORT_FUNCTION_EXPANSION_H
+
+#include <sbml/SBMLTypes.h>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+// Gives every bound variable of every function definition a name that no SBML
+// identifier can equal, and wraps the constant arguments of calls in an expression.
+void prepareFunctionExpansion(SBMLDocument* document);
+
+// Unwraps the constants in the model's formulas.
+void finishFunctionExpansion(SBMLDocument* document);
+
+#endif

@@ -1,0 +1,153 @@
+# Runs the time-course cases of the shared SBML cases through convertReactions and
+# deSolve, and judges them under the suite's rule:
+#   |simulated - expected| <= absolute + relative * |expected|
+
+sbml_cases_dir <- function() {
+  source_tree <- Sys.getenv("VELKOR_SOURCE")
+  candidates <- c(if (nzchar(source_tree)) file.path(source_tree, "..", "shared", "sbml-cases"),
+                  "/work/shared/sbml-cases")
+  found <- candidates[dir.exists(candidates)]
+  if (length(found) == 0) "" else normalizePath(found[1])
+}
+
+sbml_case_numbers <- function(dir) {
+  sort(grep("^[0-9]{5}$", list.files(dir), value = TRUE))
+}
+
+# The case's settings: one "name: value" a line; lists are comma-separated.
+read_case_settings <- function(dir, case) {
+  lines <- sub("\r$", "", readLines(file.path(dir, case, paste0(case, "-settings.txt")), warn = FALSE))
+  lines <- lines[grepl(":", lines, fixed = TRUE)]
+  values <- trimws(sub("^[^:]*:", "", lines))
+  names(values) <- trimws(sub(":.*$", "", lines))
+  as_list <- function(value) {
+    items <- trimws(strsplit(if (is.na(value)) "" else value, ",", fixed = TRUE)[[1]])
+    items[nzchar(items)]
+  }
+  list(start = as.numeric(values[["start"]]), duration = as.numeric(values[["duration"]]),
+       steps = as.numeric(values[["steps"]]), variables = as_list(values["variables"]),
+       absolute = as.numeric(values[["absolute"]]), relative = as.numeric(values[["relative"]]),
+       amount = as_list(values["amount"]), concentration = as_list(values["concentration"]))
+}
+
+# The expected results as a numeric matrix whose column names are the identifiers exactly
+# as the header spells them (trimmed, never mangled); the first column is the time.
+read_case_results <- function(dir, case) {
+  lines <- sub("\r$", "", readLines(file.path(dir, case, paste0(case, "-results.csv")), warn = FALSE))
+  lines <- lines[nzchar(trimws(lines))]
+  cells <- lapply(strsplit(lines, ",", fixed = TRUE), trimws)
+  number <- function(text) {
+    upper <- toupper(text)
+    ifelse(upper %in% c("INF", "+INF", "INFINITY"), Inf,
+           ifelse(upper %in% c("-INF", "-INFINITY"), -Inf,
+                  ifelse(upper == "NAN", NaN, suppressWarnings(as.numeric(text)))))
+  }
+  values <- do.call(rbind, lapply(cells[-1], number))
+  colnames(values) <- cells[[1]]
+  values
+}
+
+# The file of the highest SBML level and version that the case has.
+highest_level_file <- function(dir, case) {
+  files <- list.files(file.path(dir, case), pattern = "-sbml-l[0-9]+v[0-9]+\\.xml$", full.names = TRUE)
+  level <- as.numeric(sub(".*-sbml-l([0-9]+)v([0-9]+)\\.xml$", "\\1", files))
+  version <- as.numeric(sub(".*-sbml-l([0-9]+)v([0-9]+)\\.xml$", "\\2", files))
+  files[order(level, version, decreasing = TRUE)][1]
+}
+
+# Compartment and hasOnlySubstanceUnits of every species of the file (Level 2 and 3).
+species_units <- function(file) {
+  text <- paste(readLines(file, warn = FALSE), collapse = " ")
+  tags <- regmatches(text, gregexpr("<species\\s[^>]*>", text))[[1]]
+  attribute <- function(tag, name) {
+    found <- regmatches(tag, regexec(paste0("\\s", name, "\\s*=\\s*[\"']([^\"']*)[\"']"), tag))[[1]]
+    if (length(found) == 2) found[2] else NA_character_
+  }
+  data.frame(id = vapply(tags, attribute, "", name = "id", USE.NAMES = FALSE),
+             compartment = vapply(tags, attribute, "", name = "compartment", USE.NAMES = FALSE),
+             only_substance = vapply(tags, attribute, "", name = "hasOnlySubstanceUnits",
+                                     USE.NAMES = FALSE) %in% "true",
+             stringsAsFactors = FALSE)
+}
+
+# Converts, solves and compares one case. Returns list(passed, reason), where reason
+# says what went wrong first.
+run_sbml_case <- function(dir, case) {
+  settings <- read_case_settings(dir, case)
+  expected <- read_case_results(dir, case)
+  input <- highest_level_file(dir, case)
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script), add = TRUE)
+  failure <- function(...) list(passed = FALSE, reason = paste0(...))
+
+  conversion <- run_conversion(input, script)
+  if (!is.na(conversion$error)) {
+    return(failure("conversion error: ", paste(c(conversion$error, tail(conversion$stderr, 1)), collapse = " ")))
+  }
+  model <- tryCatch(source_model(script), error = function(e) conditionMessage(e))
+  if (!is.environment(model)) return(failure("the generated script does not run: ", model))
+
+  times <- settings$start + seq(0, settings$steps) * settings$duration / settings$steps
+  solve_times <- unique(c(0, times))
+  dae <- "derivs" %in% names(formals(model$massBalances))
+  solve <- function() {
+    if (dae) {
+      deSolve::daspk(y = model$InitialAmounts, dy = model$InitialDerivatives, times = solve_times,
+                     res = model$massBalances, parms = model$parameters, rtol = 1e-10, atol = 1e-12)
+    } else {
+      deSolve::ode(y = model$InitialAmounts, times = solve_times, func = model$massBalances,
+                   parms = model$parameters, rtol = 1e-10, atol = 1e-14)
+    }
+  }
+  # the solvers' own diagnostics are not needed: an early stop shows in the result
+  capture.output(solution <- tryCatch(suppressWarnings(solve()), error = function(e) conditionMessage(e)))
+  if (is.character(solution)) return(failure("solver error: ", solution))
+  if (nrow(solution) != length(solve_times)) {
+    return(failure("the solver stopped at time ", solution[nrow(solution), "time"]))
+  }
+  solution <- solution[match(times, solution[, "time"]), , drop = FALSE]
+
+  # A variable's values over time: an output column, a parameter or a top-level value.
+  values_of <- function(id) {
+    if (id %in% colnames(solution)) return(unname(solution[, id]))
+    if (id %in% names(model$parameters)) return(rep(unname(model$parameters[[id]]), length(times)))
+    if (exists(id, envir = model, inherits = FALSE) && is.numeric(get(id, envir = model))) {
+      return(rep(get(id, envir = model), length(times)))
+    }
+    NULL
+  }
+  species <- species_units(input)
+  for (id in settings$variables) {
+    simulated <- values_of(id)
+    if (is.null(simulated)) return(failure(id, " is not in the generated model's output"))
+    row <- match(id, species$id)
+    wanted <- if (id %in% settings$amount) "amount" else if (id %in% settings$concentration) "concentration"
+    if (!is.na(row) && !is.null(wanted)) {
+      held <- if (species$only_substance[row]) "amount" else "concentration"
+      if (wanted != held) {
+        size <- values_of(species$compartment[row])
+        if (is.null(size)) return(failure("the size of ", species$compartment[row], " is not in the output"))
+        simulated <- if (wanted == "amount") simulated * size else simulated / size
+      }
+    }
+    if (!id %in% colnames(expected)) return(failure(id, " has no column in the results"))
+    target <- unname(expected[, id])
+    ok <- ifelse(is.nan(target), is.nan(simulated),
+                 ifelse(is.infinite(target), !is.na(simulated) & simulated == target,
+                        !is.na(simulated) & is.finite(simulated) &
+                          abs(simulated - target) <= settings$absolute + settings$relative * abs(target)))
+    if (!all(ok)) {
+      first <- which(!ok)[1]
+      return(failure(id, " differs at time ", times[first], ": simulated ", format(simulated[first], digits = 10),
+                     ", expected ", format(target[first], digits = 10)))
+    }
+  }
+  list(passed = TRUE, reason = "")
+}
+
+# The cases known to fail, with the reason, from sbml-cases-expected-failures.tsv.
+read_expected_failures <- function() {
+  table <- utils::read.delim(test_path("sbml-cases-expected-failures.tsv"), colClasses = "character",
+                             comment.char = "#")
+  stats::setNames(table$reason, table$case)
+}
