@@ -66,6 +66,13 @@ sbml_reaction_refs <- function(id, reactants = character(), products = character
           list_of("listOfReactants", reactants), list_of("listOfProducts", products), kinetic)
 }
 
+# A function definition: arguments are names, body an R expression over them.
+sbml_function <- function(id, arguments, body) {
+  bvars <- paste(sprintf("<bvar><ci>%s</ci></bvar>", arguments), collapse = "")
+  sprintf("<functionDefinition id=\"%s\">%s</functionDefinition>", id,
+          mathml(sprintf("<lambda>%s%s</lambda>", bvars, mathml_content(body))))
+}
+
 sbml_assignment_rule <- function(variable, e) sprintf("<assignmentRule variable=\"%s\">%s</assignmentRule>", variable, math(e))
 sbml_rate_rule <- function(variable, e) sprintf("<rateRule variable=\"%s\">%s</rateRule>", variable, math(e))
 sbml_algebraic_rule <- function(e) sprintf("<algebraicRule>%s</algebraicRule>", math(e))
@@ -73,10 +80,11 @@ sbml_initial_assignment <- function(symbol, e) sprintf("<initialAssignment symbo
 
 # Writes an SBML Level 3 Version 1 file with the given elements and returns its path.
 sbml_file <- function(compartments = sbml_compartment("c"), species = character(), parameters = character(),
+                      functions = character(),
                       initial = character(), rules = character(), reactions = character(),
                       factor = NULL, path = tempfile(fileext = ".xml")) {
   list_of <- function(tag, items) if (length(items)) sprintf("<%s>%s</%s>", tag, paste(items, collapse = "\n"), tag) else ""
-  body <- paste(list_of("listOfCompartments", compartments), list_of("listOfSpecies", species),
+  body <- paste(list_of("listOfFunctionDefinitions", functions), list_of("listOfCompartments", compartments), list_of("listOfSpecies", species),
                 list_of("listOfParameters", parameters), list_of("listOfInitialAssignments", initial),
                 list_of("listOfRules", rules), list_of("listOfReactions", reactions), sep = "\n")
   writeLines(c("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",

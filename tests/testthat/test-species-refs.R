@@ -70,6 +70,14 @@ test_that("stoichiometries set by rules and initial assignments survive reaction
   # Initial assignment only: the stoichiometry is its value, 3.
   env <- converted(one_reaction(sbml_ref("A", 5, id = "sr"), initial = sbml_initial_assignment("sr", quote(3 * k))))
   expect_equal(rates_at(env)[["A"]], -3)
+
+  # The same through a function whose arguments are passed crosswise: f(b, a) = b - a = 3.
+  path <- sbml_file(species = sbml_species("A", 10, substance_units = TRUE),
+                    parameters = c(sbml_parameter("a", 2), sbml_parameter("b", 5)),
+                    functions = sbml_function("f", c("a", "b"), quote(a - b)),
+                    initial = sbml_initial_assignment("sr", quote(f(b, a))),
+                    reactions = sbml_reaction_refs("R", sbml_ref("A", 1, id = "sr"), law = quote(1)))
+  expect_equal(rates_at(converted(path))[["A"]], -3)
 })
 
 test_that("a Level 2 reference with an identifier keeps its stoichiometryMath", {
