@@ -44,6 +44,17 @@ test_that("constant initial assignments that evaluate to NaN give their target N
                            env$v, rates_at(env)[["U"]]))))
   expect_equal(env$parameters[c("inf", "q")], c(inf = Inf, q = 0))
   expect_true("##  initialAssignments: 0" %in% env$lines)
+
+  # An initial assignment that reads a NaN target is not constant: libSBML's expansion
+  # refuses it rather than reading the target's value from before the NaN.
+  path <- sbml_file(
+    species = sbml_species("S", 1, substance_units = TRUE),
+    parameters = c(sbml_parameter("p", 1), sbml_parameter("q", 1)),
+    initial = c(sbml_initial_assignment("p", quote(0 / 0)), sbml_initial_assignment("q", quote(p + 1))),
+    reactions = sbml_reaction_refs("R", sbml_ref("S"), law = quote(q)))
+  run <- run_conversion(path, tempfile())
+  expect_identical(run$error, "Conversion failed.")
+  expect_identical(tail(run$stderr, 1), "libSBML could not perform the conversion \"expandInitialAssignments\".")
 })
 
 test_that("an algebraic rule is solved exactly when it is linear in its one undetermined variable", {
