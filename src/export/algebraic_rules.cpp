@@ -1,7 +1,166 @@
 #include "export/algebraic_rules.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Gives the target of an initial assignment the value NaN; false when no parameter,
+// compartment, species or species reference has that identifier.
+bool setNaN(Model* model, const std::string& target) {
+    if (Parameter* parameter = model->getParameter(target)) {
+        parameter->setValue(notANumber);
+    } else if (Compartment* compartment = model->getCompartment(target)) {
+        compartment->setSize(notANumber);
+    } else if (Species* species = model->getSpecies(target)) {
+        if (species->getHasOnlySubstanceUnits()) {
+            species->setInitialAmount(notANumber);
+        } else {
+            species->setInitialConcentration(notANumber);
+        }
+    } else if (SpeciesReference* reference = dynamic_cast<SpeciesReference*>(model->getElementBySId(target))) {
+        reference->setStoichiometry(notANumber);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A deep copy of tree with every name node x replaced by the number value.
+ASTNode* substituted(const ASTNode* tree, const std::string& x, double value) {
+    ASTNode* copy = tree->deepCopy();
+    ASTNode number(AST_REAL);
+    number.setValue(value);
+    copy->replaceArgument(x, &number);
+    return copy;
+}
+
+// The solution x = (-(f0)) / (f1 - f0) of the rule math = 0, linear in x.
+ASTNode* solvedFor(const ASTNode* math, const std::string& x) {
+    ASTNode* f0 = substituted(math, x, 0);
+    ASTNode* f1 = substituted(math, x, 1);
+    ASTNode* numerator = new ASTNode(AST_MINUS);
+    numerator->addChild(f0);
+    ASTNode* denominator = new ASTNode(AST_MINUS);
+    denominator->addChild(f1);
+    denominator->addChild(f0->deepCopy());
+    ASTNode* quotient = new ASTNode(AST_DIVIDE);
+    quotient->addChild(numerator);
+    quotient->addChild(denominator);
+    return quotient;
+}
+
+std::set<std::string> undeterminedVariables(const Model* model) {
+    std::set<std::string> undetermined;
+    for (unsigned int i = 0; i < model->getNumSpecies(); ++i) {
+        if (!model->getSpecies(i)->getConstant()) undetermined.insert(model->getSpecies(i)->getIdAttribute());
+    }
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
+        if (!model->getParameter(i)->getConstant()) undetermined.insert(model->getParameter(i)->getIdAttribute());
+    }
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        if (!model->getCompartment(i)->getConstant()) undetermined.insert(model->getCompartment(i)->getIdAttribute());
+    }
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (!rule->isAlgebraic()) undetermined.erase(rule->getVariable());
+    }
+    return undetermined;
+}
+
+// Solves the first algebraic rule that can be solved; false when none can.
+bool solveOneRule(Model* model, std::set<std::string>& undetermined) {
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (!rule->isAlgebraic() || !rule->isSetMath()) continue;
+        std::set<std::string> names;
+        collectNames(rule->getMath(), names);
+        int count = 0;
+        std::string x;
+        for (const std::string& name : names) {
+            if (undetermined.count(name) != 0) {
+                ++count;
+                x = name;
+            }
+        }
+        if (count != 1 || linearityIn(rule->getMath(), x) != 1) continue;
+        std::unique_ptr<ASTNode> solution(solvedFor(rule->getMath(), x));
+        delete model->removeRule(i);
+        AssignmentRule* assignment = model->createAssignmentRule();
+        assignment->setVariable(x);
+        assignment->setMath(solution.get());
+        undetermined.erase(x);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void collectNames(const ASTNode* tree, std::set<std::string>& names) {
     if (tree == nullptr) return;
     if (tree->getType() == AST_NAME && tree->getName() != nullptr) names.insert(tree->getName());
     for (unsigned int i = 0; i < tree->getNumChildren(); ++i) collectNames(tree->getChild(i), names);
+}
+
+bool isConstantFormula(const ASTNode* tree) {
+    if (tree == nullptr) return true;
+    if (tree->isName() || tree->getType() == AST_FUNCTION) return false;
+    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) {
+        if (!isConstantFormula(tree->getChild(i))) return false;
+    }
+    return true;
+}
+
+int linearityIn(const ASTNode* tree, const std::string& variable) {
+    if (tree == nullptr) return 0;
+    if (tree->getType() == AST_NAME) return tree->getName() != nullptr && variable == tree->getName() ? 1 : 0;
+    const unsigned int count = tree->getNumChildren();
+    if (count == 0) return 0;
+    unsigned int linear = 0;
+    int last = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        last = linearityIn(tree->getChild(i), variable);
+        if (last < 0) return -1;
+        if (last == 1) ++linear;
+    }
+    if (linear == 0) return 0;
+    switch (tree->getType()) {
+    case AST_PLUS:
+    case AST_MINUS:
+        return 1;
+    case AST_TIMES:
+        return linear == 1 ? 1 : -1;
+    case AST_DIVIDE:
+        return count == 2 && last == 0 ? 1 : -1;
+    default:
+        return -1;
+    }
+}
+
+bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* model) {
+    if (assignment == nullptr || !assignment->isSetMath() || !isConstantFormula(assignment->getMath())) return false;
+    return std::isnan(SBMLTransforms::evaluateASTNode(assignment->getMath(), model));
+}
+
+void removeNaNInitialAssignments(Model* model) {
+    if (model == nullptr) return;
+    // libSBML keeps the component values of the last model it evaluated against.
+    SBMLTransforms::clearComponentValues();
+    for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
+        const InitialAssignment* assignment = model->getInitialAssignment(n);
+        if (!isNaNConstantAssignment(assignment, model)) continue;
+        if (setNaN(model, assignment->getSymbol())) delete model->removeInitialAssignment(n);
+    }
+    SBMLTransforms::clearComponentValues();
+}
+
+void solveLinearAlgebraicRules(Model* model) {
+    if (model == nullptr) return;
+    std::set<std::string> undetermined = undeterminedVariables(model);
+    while (solveOneRule(model, undetermined)) {
+    }
 }

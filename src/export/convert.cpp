@@ -10,10 +10,14 @@
 #include <sbml/SBMLTypes.h>
 #include <sbml/conversion/ConversionProperties.h>
 
+#include "export/algebraic_rules.h"
 #include "export/compartment_rates.h"
 #include "export/conversion.h"
+#include "export/conversion_factors.h"
 #include "export/function_expansion.h"
 #include "export/reserved_names.h"
+#include "export/species_refs.h"
+#include "export/stoichiometry_patch.h"
 
 #include <cmath>
 #include <limits>
@@ -99,6 +103,11 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
         if (rule != nullptr && rule->isSetMath()) rateRuleSpecies.insert(id);
     }
 
+    // 5, 6. Species-reference identifiers that formulas name become parameters; a species
+    // listed twice among a reaction's reactants (or products) is merged.
+    promoteSpeciesReferenceIds(model);
+    mergeStoichiometries(model);
+
     // 7. Compartments that reaction replacement would mistreat: zero-dimensional ones with
     // a size, and unit-size ones whose size an initial assignment sets.
     std::vector<std::pair<std::string, double>> zeroDimensional;
@@ -118,6 +127,23 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
         }
     }
 
+    // 8. What reaction replacement would lose.
+    StoichiometryPatch patch = buildStoichiometryPatch(model);
+    ConversionFactorList conversionFactors = speciesConversionFactors(model);
+    ReactionRateList reactionRates = reactionRateFormulas(model);
+
+    // libSBML 5.19.7's reaction replacement neither expands the initial assignments first
+    // nor handles references whose identifier an assignment rule sets; see the header.
+    if (model->getNumReactions() > 0) {
+        std::vector<std::unique_ptr<InitialAssignment>> held = holdInitialAssignmentsFromExpansion(model);
+        ConversionProperties expansion;
+        prepareFunctionExpansion(document.get());
+        requestConversion(document.get(), expansion, "expandInitialAssignments", "Expanding Initial Assignments");
+        finishFunctionExpansion(document.get());
+        returnHeldInitialAssignments(document->getModel(), held);
+    }
+    std::vector<StandIn> standIns = prepareReactionReplacement(document->getModel());
+
     // 9. Request 1: reactions become rate rules.
     ConversionProperties properties;
     requestConversion(document.get(), properties, "replaceReactions", "Replace reactions with rateRules");
@@ -133,8 +159,18 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
         if (compartment != nullptr && std::isnan(compartment->getSize())) compartment->setSize(1.0);
     }
 
+    // 11, 12. The stoichiometries held across the replacement, conversion factors, and
+    // the reactions that formulas name.
+    finishReactionReplacement(model, standIns);
+    restoreStoichiometryPatch(model, patch);
+    applyConversionFactors(model, conversionFactors);
+    addReactionRateRules(model, reactionRates);
+
     // 13. Request 2: local parameters become global ones.
     requestConversion(document.get(), properties, "promoteLocalParameters", "Promote Local Parameters to Global");
+
+    // 14. Initial assignments that are constant NaN.
+    removeNaNInitialAssignments(document->getModel());
 
     // 15. Request 3: initial assignments are evaluated into values. Their evaluation
     // expands function calls as request 4 does, so both run on prepared definitions.
@@ -145,6 +181,9 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     requestConversion(document.get(), properties, "expandFunctionDefinitions",
                       "Expand all function definitions in place");
     finishFunctionExpansion(document.get());
+
+    // 17. Algebraic rules linear in one undetermined variable.
+    solveLinearAlgebraicRules(document->getModel());
 
     // 18. Request 5: rules sorted by dependency, with properties of its own.
     ConversionProperties sortProperties;

@@ -1,0 +1,85 @@
+#include "export/conversion_factors.h"
+
+#include "export/queries.h"
+#include "export/species_refs.h"
+
+namespace {
+
+bool takesPartInReaction(const Model* model, const std::string& species) {
+    for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
+        const Reaction* reaction = model->getReaction(r);
+        if (reaction->getReactant(species) != nullptr || reaction->getProduct(species) != nullptr) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ConversionFactorList speciesConversionFactors(const Model* model) {
+    ConversionFactorList factors;
+    if (model == nullptr) return factors;
+    const std::string modelFactor = model->isSetConversionFactor() ? model->getConversionFactor() : std::string();
+    for (unsigned int i = 0; i < model->getNumSpecies(); ++i) {
+        const Species* species = model->getSpecies(i);
+        const std::string& id = species->getIdAttribute();
+        const std::string factor = species->isSetConversionFactor() ? species->getConversionFactor() : modelFactor;
+        if (factor.empty() || species->getBoundaryCondition() || species->getConstant()) continue;
+        if (model->getRateRule(id) != nullptr) continue;
+        if (takesPartInReaction(model, id)) factors.emplace_back(id, factor);
+    }
+    return factors;
+}
+
+ReactionRateList reactionRateFormulas(const Model* model) {
+    ReactionRateList rates;
+    if (model == nullptr) return rates;
+    for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
+        const Reaction* reaction = model->getReaction(r);
+        const std::string& id = reaction->getIdAttribute();
+        if (!modelMathUsesName(model, id)) continue;
+        std::unique_ptr<ASTNode> formula;
+        const KineticLaw* law = reaction->getKineticLaw();
+        if (law != nullptr && law->isSetMath()) {
+            formula.reset(law->getMath()->deepCopy());
+            for (unsigned int k = 0; k < law->getNumParameters(); ++k) {
+                const Parameter* parameter = law->getParameter(k);
+                ASTNode value(AST_REAL);
+                value.setValue(parameter->getValue());
+                formula->replaceArgument(parameter->getIdAttribute(), &value);
+            }
+        }
+        rates.push_back({id, std::move(formula)});
+    }
+    return rates;
+}
+
+void applyConversionFactors(Model* model, const ConversionFactorList& factors) {
+    if (model == nullptr) return;
+    for (const auto& entry : factors) {
+        const int position = rateRuleIndex(model, entry.first);
+        if (position < 0) continue;
+        Rule* rule = model->getRule(position);
+        if (!rule->isSetMath()) continue;
+        ASTNode product(AST_TIMES);
+        ASTNode* factor = new ASTNode(AST_NAME);
+        factor->setName(entry.second.c_str());
+        product.addChild(factor);
+        product.addChild(rule->getMath()->deepCopy());
+        rule->setMath(&product);
+    }
+}
+
+void addReactionRateRules(Model* model, ReactionRateList& rates) {
+    if (model == nullptr) return;
+    for (ReactionRate& rate : rates) {
+        Parameter* parameter = model->createParameter();
+        parameter->setId(rate.id);
+        parameter->setConstant(false);
+        if (rate.formula) {
+            AssignmentRule* rule = model->createAssignmentRule();
+            rule->setVariable(rate.id);
+            rule->setMath(rate.formula.get());
+            rate.formula.reset();
+        }
+    }
+}

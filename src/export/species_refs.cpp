@@ -1,0 +1,179 @@
+#include "export/species_refs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+double storedStoichiometry(const SpeciesReference* reference) {
+    return reference->isSetStoichiometry() ? reference->getStoichiometry() : notANumber;
+}
+
+// A stoichiometry that a rule or an initial assignment sets and that a merge turns into
+// a global parameter.
+struct PromotedTerm {
+    std::string id;
+    double value;
+    bool ruleDriven;
+};
+
+// Merges the repeated species of one list (reactants or products) of a reaction.
+void mergeList(Model* model, Reaction* reaction, bool reactants) {
+    const unsigned int count = reactants ? reaction->getNumReactants() : reaction->getNumProducts();
+    if (count == 0) return;
+    auto referenceAt = [&](unsigned int k) {
+        return reactants ? reaction->getReactant(k) : reaction->getProduct(k);
+    };
+
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<unsigned int>> positions;
+    for (unsigned int k = 0; k < count; ++k) {
+        const std::string& species = referenceAt(k)->getSpecies();
+        if (positions.find(species) == positions.end()) order.push_back(species);
+        positions[species].push_back(k);
+    }
+
+    std::vector<unsigned int> removals;
+    std::vector<PromotedTerm> promoted;
+    const std::string suffix = reactants ? "_reactants" : "_products";
+    for (const std::string& species : order) {
+        const std::vector<unsigned int>& group = positions[species];
+        if (group.size() < 2) continue;
+        std::unique_ptr<ASTNode> sum(new ASTNode(AST_PLUS));
+        double total = 0;
+        bool named = false;
+        bool formulas = false;
+        for (std::size_t j = 0; j < group.size(); ++j) {
+            SpeciesReference* reference = referenceAt(group[j]);
+            const double w = storedStoichiometry(reference);
+            const std::string id = reference->isSetId() ? reference->getId() : std::string();
+            bool ruleDriven = false;
+            bool namedTerm = false;
+            if (!id.empty()) {
+                ruleDriven = model->getRule(id) != nullptr;
+                namedTerm = ruleDriven || model->getInitialAssignment(id) != nullptr;
+            }
+            const StoichiometryMath* given = reference->getStoichiometryMath();
+            const bool formulaTerm = !namedTerm && given != nullptr && given->isSetMath();
+            ASTNode* term;
+            if (namedTerm) {
+                term = new ASTNode(AST_NAME);
+                term->setName(id.c_str());
+                promoted.push_back({id, w, ruleDriven});
+                named = true;
+            } else if (formulaTerm) {
+                // Below Level 3 the stoichiometryMath, not the stored number, is the
+                // stoichiometry; the sum keeps its formula.
+                term = given->getMath()->deepCopy();
+                formulas = true;
+            } else {
+                term = new ASTNode(AST_REAL);
+                term->setValue(w);
+            }
+            sum->addChild(term);
+            if (j > 0) removals.push_back(group[j]);
+            total += w;
+        }
+        SpeciesReference* kept = referenceAt(group[0]);
+        if (!named && formulas) {
+            kept->createStoichiometryMath()->setMath(sum.get());
+        } else if (!named) {
+            kept->setStoichiometry(total);
+        } else {
+            const std::string id = "velkor_" + reaction->getIdAttribute() + "_" + species + suffix;
+            kept->setId(id);
+            kept->setConstant(false);
+            AssignmentRule* rule = model->createAssignmentRule();
+            rule->setVariable(id);
+            rule->setMath(sum.get());
+        }
+    }
+
+    std::sort(removals.begin(), removals.end());
+    for (auto k = removals.rbegin(); k != removals.rend(); ++k) {
+        delete (reactants ? reaction->removeReactant(*k) : reaction->removeProduct(*k));
+    }
+
+    for (const PromotedTerm& term : promoted) {
+        Parameter* parameter = model->createParameter();
+        parameter->setId(term.id);
+        parameter->setConstant(!term.ruleDriven);
+        if (!std::isnan(term.value)) parameter->setValue(term.value);
+    }
+}
+
+void promoteReference(Model* model, SpeciesReference* reference) {
+    if (!reference->isSetId()) return;
+    const std::string id = reference->getId();
+    const Rule* rule = model->getRule(id);
+    if (rule != nullptr && rule->isSetMath()) return;
+    if (!modelMathUsesName(model, id)) return;
+
+    reference->setId("velkor_sr_" + id);
+    Parameter* parameter = model->createParameter();
+    parameter->setId(id);
+    parameter->setConstant(true);
+    if (reference->isSetStoichiometry()) parameter->setValue(reference->getStoichiometry());
+
+    if (model->getInitialAssignment(id) != nullptr) {
+        InitialAssignment* assignment = model->createInitialAssignment();
+        assignment->setSymbol("velkor_sr_" + id);
+        ASTNode name(AST_NAME);
+        name.setName(id.c_str());
+        assignment->setMath(&name);
+    }
+}
+
+}  // namespace
+
+bool treeUsesName(const ASTNode* tree, const std::string& name) {
+    if (tree == nullptr) return false;
+    if (tree->getType() == AST_NAME && tree->getName() != nullptr && name == tree->getName()) return true;
+    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) {
+        if (treeUsesName(tree->getChild(i), name)) return true;
+    }
+    return false;
+}
+
+bool modelMathUsesName(const Model* model, const std::string& name) {
+    if (model == nullptr) return false;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        if (treeUsesName(model->getRule(i)->getMath(), name)) return true;
+    }
+    for (unsigned int i = 0; i < model->getNumInitialAssignments(); ++i) {
+        if (treeUsesName(model->getInitialAssignment(i)->getMath(), name)) return true;
+    }
+    for (unsigned int i = 0; i < model->getNumReactions(); ++i) {
+        const KineticLaw* law = model->getReaction(i)->getKineticLaw();
+        if (law != nullptr && treeUsesName(law->getMath(), name)) return true;
+    }
+    return false;
+}
+
+void forEachSpeciesReference(Model* model, const std::function<void(SpeciesReference*)>& visit) {
+    if (model == nullptr) return;
+    for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
+        Reaction* reaction = model->getReaction(r);
+        for (unsigned int k = 0; k < reaction->getNumReactants(); ++k) visit(reaction->getReactant(k));
+        for (unsigned int k = 0; k < reaction->getNumProducts(); ++k) visit(reaction->getProduct(k));
+    }
+}
+
+void promoteSpeciesReferenceIds(Model* model) {
+    forEachSpeciesReference(model, [model](SpeciesReference* reference) { promoteReference(model, reference); });
+}
+
+void mergeStoichiometries(Model* model) {
+    if (model == nullptr) return;
+    for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
+        Reaction* reaction = model->getReaction(r);
+        mergeList(model, reaction, true);
+        mergeList(model, reaction, false);
+    }
+}

@@ -1,0 +1,90 @@
+# Conversion factors, reactions named in formulas, NaN initial assignments and linear
+# algebraic rules, seen through the converted R/deSolve model.
+
+test_that("conversion factors scale the species' reaction terms, the species' own first", {
+  path <- sbml_file(
+    species = c(sbml_species("A", 10, substance_units = TRUE, factor = "fa"),
+                sbml_species("B", 0, substance_units = TRUE),
+                sbml_species("X", 5, substance_units = TRUE, boundary = TRUE)),
+    parameters = c(sbml_parameter("k", 1), sbml_parameter("fa", 2), sbml_parameter("fm", 3)),
+    reactions = sbml_reaction_refs("R", c(sbml_ref("A"), sbml_ref("X")), sbml_ref("B"), quote(k)),
+    factor = "fm")
+  # A by its own factor, B by the model's; the boundary species is not scaled.
+  expect_equal(rates_at(converted(path))[c("A", "B", "X")], c(A = -2, B = 3, X = 0))
+})
+
+test_that("a reaction that a formula names becomes a parameter set to its rate", {
+  # The local k (0.5) stands in the copied rate, not the global k (100).
+  path <- sbml_file(
+    species = sbml_species("A", 4, substance_units = TRUE),
+    parameters = c(sbml_parameter("k", 100), sbml_parameter("y", constant = FALSE)),
+    rules = sbml_assignment_rule("y", quote(2 * R)),
+    reactions = sbml_reaction_refs("R", sbml_ref("A"), law = quote(k * A), local = c(k = 0.5)))
+  env <- converted(path)
+  expect_equal(rates_at(env)[c("A", "R", "y")], c(A = -2, R = 2, y = 4))
+})
+
+test_that("constant initial assignments that evaluate to NaN give their target NaN", {
+  # Targets of each kind: parameter, species in amounts, species in concentrations, a
+  # compartment of size 1 (which the replacement needs adjusted) and a species reference.
+  path <- sbml_file(
+    compartments = c(sbml_compartment("c"), sbml_compartment("v")),
+    species = c(sbml_species("S", 1, substance_units = TRUE), sbml_species("T", amount = 1),
+                sbml_species("U", 1, substance_units = TRUE)),
+    parameters = c(sbml_parameter("p", 1), sbml_parameter("inf", 1), sbml_parameter("q", 1),
+                   sbml_parameter("k", 2)),
+    initial = c(sbml_initial_assignment("p", quote(0 / 0)), sbml_initial_assignment("S", quote(0 / 0)),
+                sbml_initial_assignment("T", quote(0 / 0)), sbml_initial_assignment("v", quote(0 / 0)),
+                sbml_initial_assignment("sr", quote(0 / 0)), sbml_initial_assignment("inf", quote(1 / 0)),
+                sbml_initial_assignment("q", quote(k * 0))),
+    reactions = c(sbml_reaction_refs("R", sbml_ref("S"), sbml_ref("T"), quote(k)),
+                  sbml_reaction_refs("R2", sbml_ref("U", 1, id = "sr", constant = TRUE), law = quote(k))))
+  env <- converted(path)
+  expect_true(all(is.nan(c(env$parameters[["p"]], env$InitialAmounts[["S"]], env$InitialAmounts[["T"]],
+                           env$v, rates_at(env)[["U"]]))))
+  expect_equal(env$parameters[c("inf", "q")], c(inf = Inf, q = 0))
+  expect_true("##  initialAssignments: 0" %in% env$lines)
+
+  # An initial assignment that reads a NaN target is not constant: libSBML's expansion
+  # refuses it rather than reading the target's value from before the NaN.
+  path <- sbml_file(
+    species = sbml_species("S", 1, substance_units = TRUE),
+    parameters = c(sbml_parameter("p", 1), sbml_parameter("q", 1)),
+    initial = c(sbml_initial_assignment("p", quote(0 / 0)), sbml_initial_assignment("q", quote(p + 1))),
+    reactions = sbml_reaction_refs("R", sbml_ref("S"), law = quote(q)))
+  run <- run_conversion(path, tempfile())
+  expect_identical(run$error, "Conversion failed.")
+  expect_identical(tail(run$stderr, 1), "libSBML could not perform the conversion \"expandInitialAssignments\".")
+})
+
+test_that("an algebraic rule is solved exactly when it is linear in its one undetermined variable", {
+  # x is undetermined; y is fixed to 2 by an assignment rule, z is undetermined too.
+  cases <- list(
+    list(quote(x - 3), 3), list(quote(2 * x + y - 10), 4), list(quote(x / y - 1), 2),
+    list(quote(-x + 5), 5), list(quote(x - x - 1), Inf),
+    list(quote(y / x - 1), NA), list(quote(x * x - 4), NA), list(quote(x^1 - 3), NA),
+    list(quote(sin(x)), NA), list(quote(x + z - 1), NA))
+  for (case in cases) {
+    path <- sbml_file(
+      parameters = c(sbml_parameter("x", 1, constant = FALSE), sbml_parameter("y", constant = FALSE),
+                     sbml_parameter("z", 1, constant = FALSE)),
+      rules = c(sbml_assignment_rule("y", quote(2)), sbml_algebraic_rule(case[[1]])))
+    env <- converted(path)
+    label <- deparse(case[[1]])
+    if (is.na(case[[2]])) {
+      expect_true(any(startsWith(env$lines, "   ## Algebraic rule, NOT enforced here: 0 = ")), label = label)
+    } else {
+      expect_equal(rates_at(env)[["x"]], case[[2]], label = label)
+    }
+  }
+})
+
+test_that("solving one algebraic rule can make another solvable", {
+  # y - x names two undetermined variables until x - 2 has been solved for x.
+  path <- sbml_file(
+    parameters = c(sbml_parameter("x", 1, constant = FALSE), sbml_parameter("y", 1, constant = FALSE)),
+    rules = c(sbml_algebraic_rule(quote(y - x)), sbml_algebraic_rule(quote(x - 2))))
+  env <- converted(path)
+  expect_equal(rates_at(env)[c("x", "y")], c(x = 2, y = 2))
+  expect_false(any(grepl("Algebraic rule", env$lines)))
+})
