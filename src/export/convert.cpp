@@ -136,11 +136,12 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     // 13. Request 2: local parameters become global ones.
     requestConversion(document.get(), properties, "promoteLocalParameters", "Promote Local Parameters to Global");
 
-    // 15. Request 3: initial assignments are evaluated into values.
+    // 15. Request 3: initial assignments are evaluated into values. Their evaluation
+    // expands function calls as request 4 does, so both run on prepared definitions.
+    prepareFunctionExpansion(document.get());
     requestConversion(document.get(), properties, "expandInitialAssignments", "Expanding Initial Assignments");
 
     // 16. Request 4: calls of function definitions are replaced by their bodies.
-    prepareFunctionExpansion(document.get());
     requestConversion(document.get(), properties, "expandFunctionDefinitions",
                       "Expand all function definitions in place");
     finishFunctionExpansion(document.get());

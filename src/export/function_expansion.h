@@ -1,4 +1,5 @@
-// Preparation and completion of libSBML's expansion of function definitions.
+// Preparation and completion of libSBML's expansion of function definitions, which
+// the conversions of initial assignments and of function definitions both perform.
 //
 // libSBML 5.19 expands a call f(x1, ..., xn) by substituting the arguments into the
 // body one after another, and its substitution skips the constants pi, exponentiale,

@@ -105,9 +105,9 @@ test_that("a gzip-compressed file is read like a plain one", {
 })
 
 test_that("calls of function definitions pass their arguments by position, constants included", {
-  # f(a, b) := a - b and choose(cond, x, y) := piecewise(x, cond, y), called with swapped
-  # arguments and with the constants pi and false, in a model whose own identifiers are
-  # a and b as well
+  # f(a, b) := a - b and choose(cond, x, y) := piecewise(x, cond, y), called in rules and
+  # initial assignments with swapped arguments and with the constants pi and false, in a
+  # model whose own identifiers are a and b as well
   lambda <- function(arguments, body) {
     mathml(paste0('<lambda>', paste0('<bvar><ci>', arguments, '</ci></bvar>', collapse = ''), body, '</lambda>'))
   }
@@ -125,7 +125,14 @@ test_that("calls of function definitions pass their arguments by position, const
     '<listOfParameters>',
     '  <parameter id="a" value="1" constant="true"/><parameter id="b" value="10" constant="true"/>',
     paste0('  <parameter id="', c("swapped", "straight", "with_pi", "with_false"), '" constant="false"/>'),
+    paste0('  <parameter id="', c("initially_swapped", "initially_false"), '" value="0" constant="true"/>'),
     '</listOfParameters>',
+    '<listOfInitialAssignments>',
+    paste0('  <initialAssignment symbol="initially_swapped">',
+           mathml('<apply><ci>f</ci><ci>b</ci><ci>a</ci></apply>'), '</initialAssignment>'),
+    paste0('  <initialAssignment symbol="initially_false">',
+           mathml('<apply><ci>choose</ci><false/><ci>a</ci><ci>b</ci></apply>'), '</initialAssignment>'),
+    '</listOfInitialAssignments>',
     '<listOfRules>',
     rule("swapped", '<apply><ci>f</ci><ci>b</ci><ci>a</ci></apply>'),
     rule("straight", '<apply><ci>f</ci><ci>a</ci><apply><times/><cn>2</cn><ci>b</ci></apply></apply>'),
@@ -140,6 +147,8 @@ test_that("calls of function definitions pass their arguments by position, const
   expect_identical(outputs[c("swapped", "straight", "with_pi", "with_false")],
                    c(swapped = 9, straight = -19, with_pi = pi - 10, with_false = 10))
   expect_true(any(grepl("with_pi = pi - b", readLines(out), fixed = TRUE)))
+  expect_identical(model$parameters[c("initially_swapped", "initially_false")],
+                   c(initially_swapped = 9, initially_false = 10))
 })
 
 test_that("a warning turned into an error by options(warn = 2) ends the conversion", {
