@@ -188,31 +188,27 @@ Node differentiateOperator(const ASTNode* tree, const std::string& variable, boo
 }
 
 // Replaces every name node of the tree that names the identifier by a copy of the
-// replacement; csymbols keep their place whatever text they carry. Reports whether it
-// replaced anything.
-bool substituteName(Node& tree, const std::string& name, const ASTNode* replacement) {
-    auto names = [&name](const ASTNode* node) {
+// replacement; csymbols keep their place whatever text they carry.
+void substituteName(Node& tree, const std::string& name, const ASTNode* replacement) {
+    auto namesIt = [&name](const ASTNode* node) {
         return node->getType() == AST_NAME && node->getName() != nullptr && name == node->getName();
     };
-    if (names(tree.get())) {
+    if (namesIt(tree.get())) {
         tree = copyOf(replacement);
-        return true;
+        return;
     }
-    bool replaced = false;
-    std::vector<const ASTNode*> pending{tree.get()};
+    std::vector<ASTNode*> pending{tree.get()};
     while (!pending.empty()) {
-        ASTNode* node = const_cast<ASTNode*>(pending.back());
+        ASTNode* node = pending.back();
         pending.pop_back();
         for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
-            if (names(node->getChild(i))) {
+            if (namesIt(node->getChild(i))) {
                 node->replaceChild(i, replacement->deepCopy(), true);
-                replaced = true;
             } else {
                 pending.push_back(node->getChild(i));
             }
         }
     }
-    return replaced;
 }
 
 // Substitutes the assignment rules of the names in the formula, pass after pass, until no
