@@ -1,12 +1,19 @@
 # Small SBML fixtures and a runner that records what a conversion prints and raises.
 
+# An SBML Level 3 document (Version 1 unless said otherwise) around the given model
+# content, as text; `model` is the opening tag of the model element.
+sbml_document <- function(body, version = 1, model = '<model id="m">') {
+  paste(c('<?xml version="1.0" encoding="UTF-8"?>',
+          sprintf('<sbml xmlns="http://www.sbml.org/sbml/level3/version%d/core" level="3" version="%d">',
+                  version, version),
+          model, body, '</model>', '</sbml>'), collapse = "\n")
+}
+
 # Writes an SBML Level 3 Version 1 document holding the model elements in body to a
 # temporary file and returns its path.
 sbml_l3_file <- function(body, fileext = ".xml") {
   path <- tempfile(fileext = fileext)
-  writeLines(c('<?xml version="1.0" encoding="UTF-8"?>',
-               '<sbml xmlns="http://www.sbml.org/sbml/level3/version1/core" level="3" version="1">',
-               '  <model id="m">', body, '  </model>', '</sbml>'), path)
+  writeLines(sbml_document(body), path)
   path
 }
 

@@ -29,16 +29,13 @@ export_harness <- local({
 sbml_model <- function(compartments = "", species = "", parameters = "", rules = "",
                        events = "", units = "") {
   section <- function(tag, body) if (nzchar(body)) sprintf("<%s>%s</%s>", tag, body, tag) else ""
-  paste0('<?xml version="1.0" encoding="UTF-8"?>',
-         '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2">',
-         '<model id="m">',
-         section("listOfUnitDefinitions", units),
-         section("listOfCompartments", compartments),
-         section("listOfSpecies", species),
-         section("listOfParameters", parameters),
-         section("listOfRules", rules),
-         section("listOfEvents", events),
-         "</model></sbml>")
+  sbml_document(paste0(section("listOfUnitDefinitions", units),
+                       section("listOfCompartments", compartments),
+                       section("listOfSpecies", species),
+                       section("listOfParameters", parameters),
+                       section("listOfRules", rules),
+                       section("listOfEvents", events)),
+                version = 2)
 }
 
 compartment_xml <- function(id, size = 1, constant = TRUE) {

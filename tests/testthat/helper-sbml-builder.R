@@ -87,9 +87,7 @@ sbml_file <- function(compartments = sbml_compartment("c"), species = character(
   body <- paste(list_of("listOfFunctionDefinitions", functions), list_of("listOfCompartments", compartments), list_of("listOfSpecies", species),
                 list_of("listOfParameters", parameters), list_of("listOfInitialAssignments", initial),
                 list_of("listOfRules", rules), list_of("listOfReactions", reactions), sep = "\n")
-  writeLines(c("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-               "<sbml xmlns=\"http://www.sbml.org/sbml/level3/version1/core\" level=\"3\" version=\"1\">",
-               sprintf("<model%s>", attrs(id = "m", conversionFactor = factor)), body, "</model>", "</sbml>"), path)
+  writeLines(sbml_document(body, model = sprintf("<model%s>", attrs(id = "m", conversionFactor = factor))), path)
   path
 }
 

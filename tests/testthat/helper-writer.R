@@ -1,11 +1,7 @@
 # Small SBML Level 3 models written inline, converted to R/deSolve files.
 
 # An SBML Level 3 Version 1 document around the given model content.
-sbml_l3 <- function(...) {
-  paste0('<?xml version="1.0" encoding="UTF-8"?>\n',
-         '<sbml xmlns="http://www.sbml.org/sbml/level3/version1/core" level="3" version="1">\n',
-         '<model id="m">\n', paste(..., sep = "\n"), '\n</model>\n</sbml>\n')
-}
+sbml_l3 <- function(...) sbml_document(paste(..., sep = "\n"))
 
 # A reaction with one reactant (or none) and one product (or none) and the given rate.
 sbml_reaction <- function(id, reactant = NULL, product = NULL, rate) {
