@@ -45,6 +45,8 @@ struct FormatWriter {
 const FormatWriter formatWriters[] = {
     {"R", writeFileR},
     {"deSolve", writeFileR},
+    {"nlmixr2", writeFileNlmixr2},
+    {"rxode2", writeFileNlmixr2},
 };
 
 // Asks libSBML for one conversion with the option just added to properties; stops the
