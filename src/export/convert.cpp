@@ -45,6 +45,10 @@ struct FormatWriter {
 const FormatWriter formatWriters[] = {
     {"R", writeFileR},
     {"deSolve", writeFileR},
+    {"nlmixr2", writeFileNlmixr2},
+    {"rxode2", writeFileNlmixr2},
+    {"Julia", writeFileJulia},
+    {"julia", writeFileJulia},
 };
 
 // Asks libSBML for one conversion with the option just added to properties; stops the

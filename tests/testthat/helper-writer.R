@@ -15,10 +15,15 @@ sbml_reaction <- function(id, reactant = NULL, product = NULL, rate) {
 # Converts an SBML text to the R format with run_conversion(); adds the generated file's
 # exact text (NULL when no file is there) and its path.
 convert_sbml_to_r <- function(sbml, output = tempfile(fileext = ".R")) {
+  convert_sbml_text(sbml, "R", output)
+}
+
+# The same for any format.
+convert_sbml_text <- function(sbml, format, output = tempfile()) {
   input <- tempfile(fileext = ".xml")
   writeLines(sbml, input)
   on.exit(unlink(input))
-  result <- run_conversion(input, output, "R")
+  result <- run_conversion(input, output, format)
   result$text <- if (file_test("-f", output)) readChar(output, file.size(output), useBytes = TRUE)
   result$path <- output
   result

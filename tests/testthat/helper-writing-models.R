@@ -1,0 +1,61 @@
+# Small SBML Level 3 models shared by the tests of the writers: each shows a few of the
+# branches that every writer has (placeholder state, assignment rules, piecewise,
+# dilution, undefined values, algebraic rules, renamed identifiers).
+
+# A model of the given element lists (vectors of XML strings), as SBML Level 3 text.
+listed_model <- function(compartments = NULL, species = NULL, parameters = NULL, rules = NULL,
+                         reactions = NULL) {
+  section <- function(tag, items) if (length(items)) paste0("<", tag, ">", paste(items, collapse = ""), "</", tag, ">")
+  sbml_l3(section("listOfCompartments", compartments), section("listOfSpecies", species),
+          section("listOfParameters", parameters), section("listOfRules", rules),
+          section("listOfReactions", reactions))
+}
+
+piecewise_ml <- mathml(paste0("<piecewise><piece><ci>k1</ci><apply><gt/><ci>A</ci><cn>1</cn></apply></piece>",
+                              "<otherwise><cn>0</cn></otherwise></piecewise>"))
+
+# A reaction between a concentration and an amount, a constant species, parameters whose
+# identifiers rxode2 (amt) and Julia (end) reserve, one with more digits than six, and a
+# piecewise rule.
+writer_ode_model <- listed_model(
+  compartments = sbml_compartment("cell", size = 2),
+  species = c(sbml_species("A", amount = 10, compartment = "cell"),
+              sbml_species("N", amount = 10, compartment = "cell", substance_units = TRUE),
+              sbml_species("K", amount = 3, compartment = "cell", constant = TRUE)),
+  parameters = c(sbml_parameter("k1", 0.666666666666666666), sbml_parameter("amt", 2), sbml_parameter("end", 1e-7),
+                 sbml_parameter("y", constant = FALSE)),
+  rules = paste0('<assignmentRule variable="y">', piecewise_ml, '</assignmentRule>'),
+  reactions = sbml_reaction_refs("r1", reactants = sbml_ref("A"), products = sbml_ref("N"),
+                                 law = quote(k1 * A * cell * amt)))
+
+# Every species follows an assignment rule, nothing has a rate rule and no parameter is
+# free: the placeholder state and an empty ini block.
+writer_rules_model <- listed_model(
+  compartments = sbml_compartment("c", size = 1),
+  species = c(sbml_species("S1", amount = 0, boundary = TRUE), sbml_species("S2", amount = 0, boundary = TRUE)),
+  rules = c(sbml_assignment_rule("S2", quote(S1 * 2)), sbml_assignment_rule("S1", quote(3 + time))))
+
+# A compartment with a rate rule dilutes the concentrations inside it (not the amount Am
+# nor R, which has a rate rule of its own); a parameter with a rate rule is a state; a
+# compartment sized by an assignment rule is written among the rules.
+writer_dilution_model <- listed_model(
+  compartments = c(sbml_compartment("V", size = 1, constant = FALSE),
+                   sbml_compartment("W", size = 1, constant = FALSE)),
+  species = c(sbml_species("C", concentration = 1, compartment = "V"),
+              sbml_species("D", concentration = 2, compartment = "V"),
+              sbml_species("Am", amount = 3, compartment = "V", substance_units = TRUE),
+              sbml_species("R", concentration = 4, compartment = "V")),
+  parameters = c(sbml_parameter("g", 0.5), sbml_parameter("kp", 0.25), sbml_parameter("q", 1, constant = FALSE)),
+  rules = c(sbml_rate_rule("V", quote(g)), sbml_rate_rule("R", 1), sbml_rate_rule("q", quote(-q)),
+            sbml_assignment_rule("W", quote(2 * g))),
+  reactions = sbml_reaction_refs("make", products = sbml_ref("C"), law = quote(kp)))
+
+# An algebraic rule that cannot be solved, a compartment without size, a compartment rule
+# that reads a species and parameters of NaN and infinite value.
+writer_warning_model <- listed_model(
+  compartments = c(sbml_compartment("c", size = 1), '<compartment id="nosize" constant="true"/>',
+                   sbml_compartment("W", size = 3, constant = FALSE)),
+  species = c(sbml_species("B", amount = 1), sbml_species("C", amount = 1, compartment = "nosize")),
+  parameters = c('<parameter id="p" value="NaN" constant="true"/>', '<parameter id="up" value="INF" constant="true"/>',
+                 '<parameter id="down" value="-INF" constant="true"/>'),
+  rules = c(sbml_assignment_rule("W", quote(B * 2)), sbml_algebraic_rule(quote(B * B + C * C - 2))))

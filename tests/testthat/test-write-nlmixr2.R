@@ -1,0 +1,146 @@
+# The nlmixr2/rxode2 writer: whole generated files for small models, the warnings, and
+# the shared SBML cases, whose generated files must parse as R.
+
+nlmixr_file_start <- c("## Automatically generated nlmixr2/rxode model file by velkor", "",
+                       "model <- function() {", "  ini({")
+
+test_that("an ODE model is written with ini and model blocks, the same for nlmixr2 and rxode2", {
+  result <- convert_sbml_text(writer_ode_model, "nlmixr2")
+  expect_identical(result$warnings, character())
+  expect_true("Renamed amt to amt_: the name is reserved in nlmixr2." %in% result$console)
+  expect_identical(result$text, as_file_text(c(
+    nlmixr_file_start,
+    "    k1 <- 0.666666666666667",
+    "    amt_ <- 2",
+    "    end <- 1e-07",
+    "  })",
+    "  model({",
+    "    cell <- 2",
+    "    A(0) <- 5",
+    "    N(0) <- 10",
+    "    K(0) <- 1.5",
+    "",
+    "    y <- ifelse(A > 1, k1, 0)",
+    "    d/dt(A) <- -1 * (k1 * A * cell * amt_ / cell)",
+    "    d/dt(N) <- 1 * (k1 * A * cell * amt_)",
+    "    d/dt(K) <- 0 # K has no rate rule and is held constant",
+    "  })",
+    "}")))
+  expect_silent(parse(text = result$text))
+
+  rxode <- convert_sbml_text(writer_ode_model, "rxode2")
+  expect_identical(rxode$text, result$text)
+  expect_identical(rxode$warnings, result$warnings)
+})
+
+test_that("a model without states gets the placeholder and an empty ini block", {
+  result <- convert_sbml_text(writer_rules_model, "rxode2")
+  expect_identical(result$warnings, character())
+  expect_identical(result$text, as_file_text(c(
+    nlmixr_file_start,
+    "  })",
+    "  model({",
+    "    c <- 1",
+    "    velkor_placeholder(0) <- 0",
+    "",
+    "    S1 <- 3 + time",
+    "    S2 <- S1 * 2",
+    "    d/dt(velkor_placeholder) <- 0 # placeholder state, not in the SBML model",
+    "  })",
+    "}")))
+  expect_silent(parse(text = result$text))
+})
+
+test_that("compartments and parameters with rate rules are states, and concentrations are diluted", {
+  result <- convert_sbml_text(writer_dilution_model, "nlmixr2")
+  expect_identical(result$warnings, character())
+  expect_identical(result$text, as_file_text(c(
+    nlmixr_file_start,
+    "    g <- 0.5",
+    "    kp <- 0.25",
+    "  })",
+    "  model({",
+    "    C(0) <- 1",
+    "    D(0) <- 2",
+    "    Am(0) <- 3",
+    "    R(0) <- 4",
+    "    V(0) <- 1",
+    "    q(0) <- 1",
+    "",
+    "    W <- 2 * g",
+    "    d/dt(C) <- (1 * (kp / V)) - C * (g) / V # includes dilution by the changing volume",
+    "    d/dt(D) <- -D * (g) / V # includes dilution by the changing volume",
+    "    d/dt(Am) <- 0 # Am has no rate rule and is held constant",
+    "    d/dt(R) <- 1",
+    "    d/dt(V) <- g # compartment volume",
+    "    d/dt(q) <- -q # parameter",
+    "  })",
+    "}")))
+  expect_silent(parse(text = result$text))
+})
+
+test_that("algebraic rules are comments, and the warnings name rxode2 in their order", {
+  result <- convert_sbml_text(writer_warning_model, "nlmixr2")
+  expect_identical(result$warnings, c(
+    paste("Compartment(s) W follow an assignment rule, so rxode2 receives the right volume but no",
+          "dilution term for the species inside them. d[S]/dt is missing -[S]*(dV/dt)/V: the rule",
+          "could not be differentiated (it reads a species, or uses piecewise, min, max, abs or",
+          "another function velkor does not differentiate)."),
+    paste("The assignment rule for compartment(s) W could not be evaluated at t = 0, so species",
+          "initial values inside them were converted with the declared size instead."),
+    paste("No value is defined for nosize, p, so rxode2 receives NaN for it. If an algebraic rule",
+          "determines it, velkor could not solve that rule for it: only a rule linear in a single",
+          "undetermined variable is solved."),
+    paste("rxode2 cannot enforce the 1 algebraic rule(s) in this model. They are written out as",
+          "comments, and the species they constrain are left at a zero derivative, so the generated",
+          "code runs but does not honour the constraint.")))
+  expect_identical(result$text, as_file_text(c(
+    nlmixr_file_start,
+    "    p <- NaN",
+    "    up <- Inf",
+    "    down <- -Inf",
+    "  })",
+    "  model({",
+    "    c <- 1",
+    "    nosize <- NaN",
+    "    B(0) <- 1",
+    "    C(0) <- 1",
+    "",
+    "    W <- B * 2",
+    "    d/dt(B) <- 0 # B has no rate rule and is held constant",
+    "    d/dt(C) <- 0 # C has no rate rule and is held constant",
+    "    # Algebraic rule, NOT enforced here: 0 = B * B + C * C - 2",
+    "  })",
+    "}")))
+  expect_silent(parse(text = result$text))
+
+  # all of them, the algebraic one too, come before a file that cannot be written
+  output <- file.path(tempfile("missing"), "model.R")
+  unwritable <- convert_sbml_text(writer_warning_model, "rxode2", output)
+  expect_identical(unwritable$warnings, result$warnings)
+  expect_identical(unwritable$error,
+                   paste0("Cannot write the model file '", output, "': No such file or directory. Nothing was written."))
+})
+
+# Cases whose generated file is known not to parse, with the reason.
+nlmixr_unparsable_cases <- c(
+  "01121" = "the promoted local parameter _J0_k1 (reaction _J0) is not a syntactic R name")
+
+test_that("every shared SBML case converts to an nlmixr2 file that parses as R", {
+  dir <- sbml_cases_dir()
+  skip_if(!nzchar(dir), "the shared SBML cases are not available")
+  for (case in sbml_case_numbers(dir)) {
+    output <- tempfile(fileext = ".R")
+    result <- suppressWarnings(run_conversion(highest_level_file(dir, case), output, "nlmixr2"))
+    expect(is.na(result$error), sprintf("case %s: %s", case, result$error))
+    expect(file.exists(output) && file.size(output) > 0, sprintf("case %s wrote no file", case))
+    parses <- !inherits(tryCatch(parse(output), error = identity), "error")
+    if (case %in% names(nlmixr_unparsable_cases)) {
+      expect(!parses, sprintf("case %s parses but is listed as not parsing (%s)", case,
+                              nlmixr_unparsable_cases[[case]]))
+    } else {
+      expect(parses, sprintf("case %s does not parse", case))
+    }
+    unlink(output)
+  }
+})
