@@ -45,6 +45,7 @@ struct FormatWriter {
 const FormatWriter formatWriters[] = {
     {"R", writeFileR},
     {"deSolve", writeFileR},
+    {"mrgsolve", writeFileMrgsolve},
 };
 
 // Asks libSBML for one conversion with the option just added to properties; stops the

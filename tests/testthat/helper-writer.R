@@ -1,4 +1,4 @@
-# Small SBML Level 3 models written inline, converted to R/deSolve files.
+# Small SBML Level 3 models written inline, and converting them to model files.
 
 # An SBML Level 3 Version 1 document around the given model content.
 sbml_l3 <- function(...) {
@@ -16,16 +16,21 @@ sbml_reaction <- function(id, reactant = NULL, product = NULL, rate) {
          '<kineticLaw>', mathml(rate), '</kineticLaw></reaction>')
 }
 
-# Converts an SBML text to the R format with run_conversion(); adds the generated file's
-# exact text (NULL when no file is there) and its path.
+# Converts the SBML file at input to the format with run_conversion(); adds the generated
+# file's exact text (NULL when no file is there) and its path.
+convert_file_to <- function(input, format, output = tempfile()) {
+  result <- run_conversion(input, output, format)
+  result$text <- if (file_test("-f", output)) readChar(output, file.size(output), useBytes = TRUE)
+  result$path <- output
+  result
+}
+
+# Converts an SBML text to the R format, as convert_file_to() does.
 convert_sbml_to_r <- function(sbml, output = tempfile(fileext = ".R")) {
   input <- tempfile(fileext = ".xml")
   writeLines(sbml, input)
   on.exit(unlink(input))
-  result <- run_conversion(input, output, "R")
-  result$text <- if (file_test("-f", output)) readChar(output, file.size(output), useBytes = TRUE)
-  result$path <- output
-  result
+  convert_file_to(input, "R", output)
 }
 
 # The lines as one text, each ended by a newline, as the writers write them.
