@@ -1,11 +1,6 @@
 # The mrgsolve writer: whole generated files for small models, the warnings in their order,
 # what happens when the file cannot be written, and the shared SBML cases.
 
-piecewise_ml <- function(value, condition, otherwise) {
-  sprintf("<piecewise><piece>%s%s</piece><otherwise>%s</otherwise></piecewise>", value, condition, otherwise)
-}
-time_csymbol <- mathml_content(quote(time))
-
 # Reactions between species in amounts and concentrations, parameters that show the number
 # format, and an assignment rule with a piecewise below its root that reads the time.
 mrgsolve_ode_model <- function() sbml_file(
@@ -19,11 +14,6 @@ mrgsolve_ode_model <- function() sbml_file(
     "<apply><times/><ci>k1</ci>%s</apply>",
     piecewise_ml(time_csymbol, sprintf("<apply><lt/>%s<cn>5</cn></apply>", time_csymbol), "<cn>0</cn>")))),
   reactions = sbml_reaction_refs("r1", sbml_ref("A"), sbml_ref("B"), law = quote(k1 * A * c)))
-
-# Every species follows an assignment rule, nothing has a rate rule and no parameter is free.
-mrgsolve_placeholder_model <- function() sbml_file(
-  species = c(sbml_species("S1", amount = 0, boundary = TRUE), sbml_species("S2", amount = 0, boundary = TRUE)),
-  rules = c(sbml_assignment_rule("S1", quote(2 * time)), sbml_assignment_rule("S2", quote(S1 + 1))))
 
 # A compartment growing by a rate rule dilutes the concentrations inside it, but not the
 # amount Am nor R, which its own rate rule drives; a compartment whose rule reads a species,
@@ -92,7 +82,7 @@ test_that("an ODE model gets its blocks in order, piecewise defined, time named 
 })
 
 test_that("a model without states or free parameters gets the placeholder and no $PARAM block", {
-  result <- convert_file_to(mrgsolve_placeholder_model(), "mrgsolve")
+  result <- convert_file_to(placeholder_model(), "mrgsolve")
   expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
   expect_identical(result$text, as_file_text(c(
     mrgsolve_header,

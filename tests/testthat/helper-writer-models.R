@@ -1,0 +1,12 @@
+# Models and MathML pieces that the tests of more than one writer use.
+
+# MathML content of a piecewise with one piece: value when condition holds, else otherwise.
+piecewise_ml <- function(value, condition, otherwise) {
+  sprintf("<piecewise><piece>%s%s</piece><otherwise>%s</otherwise></piecewise>", value, condition, otherwise)
+}
+time_csymbol <- mathml_content(quote(time))
+
+# Every species follows an assignment rule, nothing has a rate rule and no parameter is free.
+placeholder_model <- function() sbml_file(
+  species = c(sbml_species("S1", amount = 0, boundary = TRUE), sbml_species("S2", amount = 0, boundary = TRUE)),
+  rules = c(sbml_assignment_rule("S1", quote(2 * time)), sbml_assignment_rule("S2", quote(S1 + 1))))
