@@ -46,6 +46,8 @@ const FormatWriter formatWriters[] = {
     {"R", writeFileR},
     {"deSolve", writeFileR},
     {"mrgsolve", writeFileMrgsolve},
+    {"MATLAB", writeFileMatlab},
+    {"matlab", writeFileMatlab},
 };
 
 // Asks libSBML for one conversion with the option just added to properties; stops the

@@ -202,13 +202,5 @@ test_that("an output file that cannot be written ends the conversion after the w
 })
 
 test_that("every shared SBML case converts to a non-empty mrgsolve file", {
-  dir <- sbml_cases_dir()
-  skip_if(!nzchar(dir), "the shared SBML cases are not available")
-  output <- tempfile(fileext = ".cpp")
-  for (case in sbml_case_numbers(dir)) {
-    result <- run_conversion(highest_level_file(dir, case), output, "mrgsolve")
-    expect(is.na(result$error), sprintf("case %s: %s", case, result$error))
-    expect(file.exists(output) && file.size(output) > 0, sprintf("case %s wrote no file", case))
-    unlink(output)
-  }
+  expect_shared_cases_convert("mrgsolve", ".cpp")
 })
