@@ -28,7 +28,8 @@ mrgsolve_dilution_model <- function() sbml_file(
               sbml_species("E", amount = 1), sbml_species("F", amount = 1)),
   parameters = c(sbml_parameter("g", 0.5), sbml_parameter("kp", 0.25), sbml_parameter("q", 1, constant = FALSE),
                  sbml_parameter("u")),
-  rules = c(sbml_rate_rule("V", quote(g)), sbml_rate_rule("R", quote(time)), sbml_rate_rule("q", quote(-q)),
+  rules = c(sbml_rate_rule("V", quote(g)), sbml_rate_rule("R", quote(time)),
+            sbml_rate_rule("q", quote(-q * time)),
             sbml_assignment_rule("W", quote(2 * Am)), sbml_algebraic_rule(quote(E * F - time))),
   reactions = sbml_reaction_refs("make", products = sbml_ref("C"), law = quote(kp)))
 
@@ -139,7 +140,7 @@ test_that("dilution, non-species states and algebraic comments, with the warning
     "dxdt_E = 0; // E has no rate rule and is held constant",
     "dxdt_F = 0; // F has no rate rule and is held constant",
     "dxdt_V = g; // compartment volume",
-    "dxdt_q = -q; // parameter",
+    "dxdt_q = -q * SOLVERTIME; // parameter",
     "// Algebraic rule, NOT enforced here: 0 = E * F - SOLVERTIME",
     "",
     "$TABLE",
