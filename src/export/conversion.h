@@ -24,7 +24,9 @@ extern std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
 
 // The writers. Each borrows the converted document and writes the file at the path.
 void writeFileR(SBMLDocument* document, std::string outputFile);
+void writeFileMrgsolve(SBMLDocument* document, std::string outputFile);
 void writeFileNlmixr2(SBMLDocument* document, std::string outputFile);
+void writeFileMatlab(SBMLDocument* document, std::string outputFile);
 void writeFileJulia(SBMLDocument* document, std::string outputFile);
 
 #endif

@@ -45,8 +45,11 @@ struct FormatWriter {
 const FormatWriter formatWriters[] = {
     {"R", writeFileR},
     {"deSolve", writeFileR},
+    {"mrgsolve", writeFileMrgsolve},
     {"nlmixr2", writeFileNlmixr2},
     {"rxode2", writeFileNlmixr2},
+    {"MATLAB", writeFileMatlab},
+    {"matlab", writeFileMatlab},
     {"Julia", writeFileJulia},
     {"julia", writeFileJulia},
 };

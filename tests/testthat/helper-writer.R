@@ -1,4 +1,4 @@
-# Small SBML Level 3 models written inline, converted to R/deSolve files.
+# Small SBML Level 3 models written inline, and converting them to model files.
 
 # An SBML Level 3 Version 1 document around the given model content.
 sbml_l3 <- function(...) sbml_document(paste(..., sep = "\n"))
@@ -12,21 +12,25 @@ sbml_reaction <- function(id, reactant = NULL, product = NULL, rate) {
          '<kineticLaw>', mathml(rate), '</kineticLaw></reaction>')
 }
 
-# Converts an SBML text to the R format with run_conversion(); adds the generated file's
-# exact text (NULL when no file is there) and its path.
-convert_sbml_to_r <- function(sbml, output = tempfile(fileext = ".R")) {
-  convert_sbml_text(sbml, "R", output)
-}
-
-# The same for any format.
-convert_sbml_text <- function(sbml, format, output = tempfile()) {
-  input <- tempfile(fileext = ".xml")
-  writeLines(sbml, input)
-  on.exit(unlink(input))
+# Converts the SBML file at input to the format with run_conversion(); adds the generated
+# file's exact text (NULL when no file is there) and its path.
+convert_file_to <- function(input, format, output = tempfile()) {
   result <- run_conversion(input, output, format)
   result$text <- if (file_test("-f", output)) readChar(output, file.size(output), useBytes = TRUE)
   result$path <- output
   result
+}
+
+# The same for an SBML text.
+convert_sbml_text <- function(sbml, format, output = tempfile()) {
+  input <- tempfile(fileext = ".xml")
+  writeLines(sbml, input)
+  on.exit(unlink(input))
+  convert_file_to(input, format, output)
+}
+
+convert_sbml_to_r <- function(sbml, output = tempfile(fileext = ".R")) {
+  convert_sbml_text(sbml, "R", output)
 }
 
 # The lines as one text, each ended by a newline, as the writers write them.
