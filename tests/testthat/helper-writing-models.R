@@ -11,9 +11,6 @@ listed_model <- function(compartments = NULL, species = NULL, parameters = NULL,
           section("listOfReactions", reactions))
 }
 
-piecewise_ml <- mathml(paste0("<piecewise><piece><ci>k1</ci><apply><gt/><ci>A</ci><cn>1</cn></apply></piece>",
-                              "<otherwise><cn>0</cn></otherwise></piecewise>"))
-
 # A reaction between a concentration and an amount, a constant species, parameters whose
 # identifiers rxode2 (amt) and Julia (end) reserve, one with more digits than six, and a
 # piecewise rule.
@@ -24,7 +21,9 @@ writer_ode_model <- listed_model(
               sbml_species("K", amount = 3, compartment = "cell", constant = TRUE)),
   parameters = c(sbml_parameter("k1", 0.666666666666666666), sbml_parameter("amt", 2), sbml_parameter("end", 1e-7),
                  sbml_parameter("y", constant = FALSE)),
-  rules = paste0('<assignmentRule variable="y">', piecewise_ml, '</assignmentRule>'),
+  rules = paste0('<assignmentRule variable="y">',
+                 mathml(piecewise_ml("<ci>k1</ci>", "<apply><gt/><ci>A</ci><cn>1</cn></apply>", "<cn>0</cn>")),
+                 '</assignmentRule>'),
   reactions = sbml_reaction_refs("r1", reactants = sbml_ref("A"), products = sbml_ref("N"),
                                  law = quote(k1 * A * cell * amt)))
 
