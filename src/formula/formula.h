@@ -424,13 +424,18 @@ inline std::string serialiseL3(const ASTNode* tree) {
   return detail::l3Text(tree);
 }
 
+// A copy of tree (not null) after expandMathML; the caller's tree is not changed.
+inline std::unique_ptr<ASTNode> expandedCopy(const ASTNode* tree) {
+  std::unique_ptr<ASTNode> copy(tree->deepCopy());
+  ASTNode* expanded = expandMathML(copy.get());
+  if (expanded == copy.get()) return copy;
+  return std::unique_ptr<ASTNode>(expanded);
+}
+
 // The text of tree in the dialect; "" for a null tree. The caller's tree is not changed.
 inline std::string formulaToDialect(const ASTNode* tree, Dialect dialect) {
   if (tree == nullptr) return "";
-  std::unique_ptr<ASTNode> copy(tree->deepCopy());
-  ASTNode* expanded = expandMathML(copy.get());
-  std::unique_ptr<ASTNode> current(expanded);
-  if (expanded == copy.get()) copy.release();
+  std::unique_ptr<ASTNode> current = expandedCopy(tree);
   // A condition at the root becomes a number: 1 * (condition).
   if (current->isBoolean()) current.reset(opNode(AST_TIMES, realNode(1.0), current.release()));
 
@@ -602,11 +607,7 @@ inline std::string formulaToUbiquityBare(const ASTNode* node) {
 // not changed.
 inline std::string formulaToUbiquity(const ASTNode* tree) {
   if (tree == nullptr) return formulaToUbiquityNode(nullptr);
-  std::unique_ptr<ASTNode> copy(tree->deepCopy());
-  ASTNode* expanded = expandMathML(copy.get());
-  std::unique_ptr<ASTNode> current(expanded);
-  if (expanded == copy.get()) copy.release();
-  return formulaToUbiquityNode(current.get());
+  return formulaToUbiquityNode(expandedCopy(tree).get());
 }
 
 // Appends to names, in pre-order, an entry for every construct below node that ubiquity has
