@@ -24,5 +24,6 @@ extern std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
 
 // The writers. Each borrows the converted document and writes the file at the path.
 void writeFileR(SBMLDocument* document, std::string outputFile);
+void writeFileUbiquity(SBMLDocument* document, std::string outputFile);
 
 #endif

@@ -45,6 +45,8 @@ struct FormatWriter {
 const FormatWriter formatWriters[] = {
     {"R", writeFileR},
     {"deSolve", writeFileR},
+    {"ubiquity", writeFileUbiquity},
+    {"Ubiquity", writeFileUbiquity},
 };
 
 // Asks libSBML for one conversion with the option just added to properties; stops the
