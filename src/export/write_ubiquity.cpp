@@ -88,6 +88,10 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
         Rcpp::stop("The SBML document holds no model to write.");
     }
     Model* model = document->getModel();
+    const ModelIndex index = indexModel(model);
+    // Evaluated before the lift: the piecewise variables are not the model's, so the rules
+    // that name them could no longer be evaluated.
+    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
 
     // Lift the piecewise subformulas out of the rules.
     const unsigned int ruleCount = model->getNumRules();
@@ -104,10 +108,8 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
         rule->setMath(result.get());
     }
 
-    const ModelIndex index = indexModel(model);
     const std::vector<uint32_t> S = speciesWithoutAssignmentRule(model, index);
     const std::vector<RateState> R = collectRateStates(model, index);
-    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
     warnCompartmentRules(model, index, timeZero, "ubiquity");
     warnUndefinedValues(model, index, "ubiquity");
 

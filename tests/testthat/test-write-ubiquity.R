@@ -157,6 +157,45 @@ test_that("constructs without a ubiquity equivalent are listed in the header and
                    "<ODE:S> ((Vmax*delay(S, 2.0))-(factorial(3.0)*delay(v, 1.0)))")
 })
 
+# A compartment sized by a rule with a piecewise: its size at t = 0 (2) converts the
+# species' amount into a concentration, although the rule names a lifted variable by then.
+sized_by_piecewise_model <- sbml_l3(
+  '<listOfCompartments><compartment id="V" size="1" spatialDimensions="3" constant="false"/></listOfCompartments>',
+  '<listOfSpecies>', species_l3("X", "V", amount = 8, only_substance = FALSE), '</listOfSpecies>',
+  '<listOfParameters><parameter id="k" value="1" constant="true"/></listOfParameters>',
+  '<listOfRules>',
+  assignment_rule_xml("V", piecewise_ml(integer_ml(2), apply_ml("gt", ci("k"), integer_ml(0)),
+                                        otherwise = integer_ml(4))),
+  '</listOfRules>')
+
+test_that("species initial values use compartment sizes that piecewise rules give at t = 0", {
+  result <- convert_sbml_to_ubiquity(sized_by_piecewise_model)
+  expect_identical(result$warnings, character())
+  expect_identical(result$text, as_file_text(c(
+    ubiquity_header,
+    ubiquity_summary(1, 1, 1, 1),
+    "# Compartment volumes",
+    "",
+    "# Parameters",
+    "<P> k 1 -inf inf 1 yes System",
+    "",
+    "# Initial conditions",
+    "<I> X = 4",
+    "",
+    "# Assignment rules",
+    "<Ad> velkor_pw1 = 0.0   # piecewise, defined by the <IF> lines below",
+    "<IF:velkor_pw1:COND> (SIMINT_GT[k][0.0]); 2.0",
+    "<IF:velkor_pw1:ELSE> 4.0",
+    "<Ad> V = velkor_pw1",
+    "",
+    "# Mass balances",
+    "<ODE:X> 0   # no rate rule, held constant",
+    "",
+    "# Outputs",
+    "<O> X_out = X",
+    "<O> V_out = V")))
+})
+
 # Every species follows an assignment rule and nothing has a rate rule: the placeholder
 # state alone is integrated. A compartment of undefined size and a parameter of NaN value.
 rules_only_model <- sbml_l3(
