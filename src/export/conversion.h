@@ -28,5 +28,6 @@ void writeFileMrgsolve(SBMLDocument* document, std::string outputFile);
 void writeFileNlmixr2(SBMLDocument* document, std::string outputFile);
 void writeFileMatlab(SBMLDocument* document, std::string outputFile);
 void writeFileJulia(SBMLDocument* document, std::string outputFile);
+void writeFileUbiquity(SBMLDocument* document, std::string outputFile);
 
 #endif

@@ -52,6 +52,8 @@ const FormatWriter formatWriters[] = {
     {"matlab", writeFileMatlab},
     {"Julia", writeFileJulia},
     {"julia", writeFileJulia},
+    {"ubiquity", writeFileUbiquity},
+    {"Ubiquity", writeFileUbiquity},
 };
 
 // Asks libSBML for one conversion with the option just added to properties; stops the

@@ -1,5 +1,6 @@
 // The formula translator: turns a libSBML formula tree into the text of one expression in
-// the syntax of a target language (R, the C-like code of mrgsolve, MATLAB or Julia).
+// the syntax of a target language (R, the C-like code of mrgsolve, MATLAB or Julia), and,
+// through a walk of its own at the end of this file, into the syntax of ubiquity.
 //
 // Every text producer works on a deep copy of the caller's tree, rewrites that copy in up to
 // three stages and hands it to libSBML's L3 infix writer:
@@ -24,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 LIBSBML_CPP_NAMESPACE_USE
 
@@ -422,13 +424,18 @@ inline std::string serialiseL3(const ASTNode* tree) {
   return detail::l3Text(tree);
 }
 
+// A copy of tree (not null) after expandMathML; the caller's tree is not changed.
+inline std::unique_ptr<ASTNode> expandedCopy(const ASTNode* tree) {
+  std::unique_ptr<ASTNode> copy(tree->deepCopy());
+  ASTNode* expanded = expandMathML(copy.get());
+  if (expanded == copy.get()) return copy;
+  return std::unique_ptr<ASTNode>(expanded);
+}
+
 // The text of tree in the dialect; "" for a null tree. The caller's tree is not changed.
 inline std::string formulaToDialect(const ASTNode* tree, Dialect dialect) {
   if (tree == nullptr) return "";
-  std::unique_ptr<ASTNode> copy(tree->deepCopy());
-  ASTNode* expanded = expandMathML(copy.get());
-  std::unique_ptr<ASTNode> current(expanded);
-  if (expanded == copy.get()) copy.release();
+  std::unique_ptr<ASTNode> current = expandedCopy(tree);
   // A condition at the root becomes a number: 1 * (condition).
   if (current->isBoolean()) current.reset(opNode(AST_TIMES, realNode(1.0), current.release()));
 
@@ -454,6 +461,183 @@ inline std::string formulaToInfixMatlab(const ASTNode* tree) {
   for (char& c : text)
     if (c == '!') c = '~';
   return text;
+}
+
+// ---- The ubiquity syntax --------------------------------------------------------------
+//
+// ubiquity system files write logical, relational and a few other operators as calls of
+// named operators with each operand in its own square brackets (SIMINT_GT[x][1.0]) and
+// arithmetic infix, every operation in its own parentheses. The text is built here node by
+// node; libSBML's writer is asked only for single names and numbers.
+
+namespace detail {
+
+// The ubiquity operator of a node that takes one operand, or null.
+inline const char* ubiquityUnaryName(ASTNodeType_t type) {
+  switch (type) {
+    case AST_FUNCTION_EXP: return "SIMINT_EXP";
+    case AST_FUNCTION_LN: return "SIMINT_LOGN";
+    case AST_LOGICAL_NOT: return "SIMINT_NOT";
+    default: return nullptr;
+  }
+}
+
+// The ubiquity operator of a node that takes two operands, or null.
+inline const char* ubiquityBinaryName(ASTNodeType_t type) {
+  switch (type) {
+    case AST_POWER:
+    case AST_FUNCTION_POWER: return "SIMINT_POWER";
+    case AST_LOGICAL_AND: return "SIMINT_AND";
+    case AST_LOGICAL_OR: return "SIMINT_OR";
+    case AST_RELATIONAL_EQ: return "SIMINT_EQ";
+    case AST_RELATIONAL_GEQ: return "SIMINT_GE";
+    case AST_RELATIONAL_GT: return "SIMINT_GT";
+    case AST_RELATIONAL_LEQ: return "SIMINT_LE";
+    case AST_RELATIONAL_LT: return "SIMINT_LT";
+    case AST_RELATIONAL_NEQ: return "SIMINT_NE";
+    default: return nullptr;
+  }
+}
+
+// The operator character of an arithmetic node, or 0.
+inline char arithmeticCharacter(ASTNodeType_t type) {
+  switch (type) {
+    case AST_PLUS: return '+';
+    case AST_MINUS: return '-';
+    case AST_TIMES: return '*';
+    case AST_DIVIDE: return '/';
+    default: return 0;
+  }
+}
+
+// The fixed text of a constant or of the time csymbol, or null.
+inline const char* ubiquityConstant(ASTNodeType_t type) {
+  switch (type) {
+    case AST_NAME_TIME: return "SIMINT_TIME";
+    case AST_CONSTANT_E: return "SIMINT_EXP[1]";
+    case AST_CONSTANT_FALSE: return "0";
+    case AST_CONSTANT_PI: return "3.14159265358979";
+    case AST_CONSTANT_TRUE: return "1";
+    default: return nullptr;
+  }
+}
+
+inline std::string bracketed(const std::string& name, const std::string& first, const std::string& second) {
+  return name + "[" + first + "][" + second + "]";
+}
+
+}  // namespace detail
+
+inline std::string formulaToUbiquity(const ASTNode* tree);
+inline std::string formulaToUbiquityBare(const ASTNode* node);
+
+// The text of an operand: relations and logical operations in parentheses.
+inline std::string formulaToUbiquityNode(const ASTNode* node) {
+  std::string text = formulaToUbiquityBare(node);
+  if (node != nullptr && (node->isRelational() || node->isLogical())) return "(" + text + ")";
+  return text;
+}
+
+// The text of node with its operands, without the parentheses of formulaToUbiquityNode.
+inline std::string formulaToUbiquityBare(const ASTNode* node) {
+  if (node == nullptr) return "";
+  const ASTNodeType_t type = node->getType();
+  const unsigned int n = node->getNumChildren();
+  auto operand = [node](unsigned int i) { return formulaToUbiquityNode(node->getChild(i)); };
+
+  if (type == AST_LOGICAL_XOR && n == 2) {
+    // (a and not b) or (not a and b)
+    const std::string a = operand(0);
+    const std::string b = operand(1);
+    return detail::bracketed("SIMINT_OR", detail::bracketed("SIMINT_AND", a, "SIMINT_NOT[" + b + "]"),
+                             detail::bracketed("SIMINT_AND", "SIMINT_NOT[" + a + "]", b));
+  }
+  // Other bases and degrees have been rewritten by expandMathML: only the last operand counts.
+  if (type == AST_FUNCTION_LOG && (n == 1 || n == 2)) return "SIMINT_LOG10[" + operand(n - 1) + "]";
+  if (type == AST_FUNCTION_ROOT && (n == 1 || n == 2)) {
+    return detail::bracketed("SIMINT_POWER", operand(n - 1), "0.5");
+  }
+  if (const char* name = detail::ubiquityUnaryName(type)) {
+    if (n == 1) return std::string(name) + "[" + operand(0) + "]";
+  }
+  const char* binary = detail::ubiquityBinaryName(type);
+  if (binary != nullptr && n == 2) return detail::bracketed(binary, operand(0), operand(1));
+  if (node->isRelational()) {
+    if (n <= 1) return "1";
+    // The relations between neighbours, joined by and from the left.
+    auto pair = [node, binary](unsigned int i) {
+      return detail::bracketed(binary, formulaToUbiquity(node->getChild(i - 1)),
+                               formulaToUbiquity(node->getChild(i)));
+    };
+    std::string chain = pair(1);
+    for (unsigned int i = 2; i < n; ++i) chain = detail::bracketed("SIMINT_AND", chain, pair(i));
+    return chain;
+  }
+  if (binary != nullptr && n >= 3) {
+    std::string fold = operand(0);
+    for (unsigned int i = 1; i < n; ++i) fold = detail::bracketed(binary, fold, operand(i));
+    return fold;
+  }
+  if (const char op = detail::arithmeticCharacter(type)) {
+    if (n == 0) return "";
+    if (type == AST_MINUS && n == 1) return "(-" + operand(0) + ")";
+    std::string text = "(" + operand(0);
+    for (unsigned int i = 1; i < n; ++i) text += op + operand(i);
+    return text + ")";
+  }
+  if (const char* constant = detail::ubiquityConstant(type)) return constant;
+  if (node->isNumber()) {
+    if (node->isNaN()) return "(0.0/0.0)";
+    if (node->isInfinity()) return "(1.0/0.0)";
+    if (node->isNegInfinity()) return "(-(1.0/0.0))";
+  }
+  if (type == AST_FUNCTION_CEILING && n == 1) return "(-floor(-(" + operand(0) + ")))";
+  if (node->isNumber() || node->isName() || type == AST_NAME_AVOGADRO) {
+    std::unique_ptr<ASTNode> literal(doubleLiteral(node));
+    return literal ? literal->getName() : serialiseL3(node);
+  }
+  // Everything else is a call of its name.
+  const char* name = node->getName();
+  std::string text = std::string(name != nullptr ? name : "SIMINT_UNKNOWN") + "(";
+  for (unsigned int i = 0; i < n; ++i) text += (i == 0 ? "" : ", ") + operand(i);
+  return text + ")";
+}
+
+// The ubiquity text of tree after expandMathML; "" for a null tree. The caller's tree is
+// not changed.
+inline std::string formulaToUbiquity(const ASTNode* tree) {
+  if (tree == nullptr) return formulaToUbiquityNode(nullptr);
+  return formulaToUbiquityNode(expandedCopy(tree).get());
+}
+
+// Appends to names, in pre-order, an entry for every construct below node that ubiquity has
+// no equivalent for: delay, factorial and calls of named functions other than the inverse
+// trigonometric ones that expandMathML makes. Duplicates are kept.
+inline void ubiquityUnsupportedNode(const ASTNode* node, std::vector<std::string>& names) {
+  if (node == nullptr) return;
+  switch (node->getType()) {
+    case AST_FUNCTION_DELAY:
+      names.push_back("delay");
+      break;
+    case AST_FUNCTION_FACTORIAL:
+      names.push_back("factorial");
+      break;
+    case AST_FUNCTION: {
+      const char* name = node->getName();
+      if (name == nullptr) {
+        names.push_back("unknown function");
+        break;
+      }
+      static const char* const known[] = {"asin", "acos", "atan", "asinh", "acosh", "atanh"};
+      bool isKnown = false;
+      for (const char* k : known) isKnown = isKnown || std::string(name) == k;
+      if (!isKnown) names.push_back(name);
+      break;
+    }
+    default:
+      break;
+  }
+  for (unsigned int i = 0; i < node->getNumChildren(); ++i) ubiquityUnsupportedNode(node->getChild(i), names);
 }
 
 }  // namespace velkor

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,9 @@ std::string produceFormula(Rcpp::String formula, std::string producer) {
   if (producer == "formulaToInfixMatlab") produce = velkor::formulaToInfixMatlab;
   if (producer == "formulaToInfixJulia") produce = velkor::formulaToInfixJulia;
   if (producer == "serialiseL3") produce = velkor::serialiseL3;
+  if (producer == "formulaToUbiquity") produce = velkor::formulaToUbiquity;
+  if (producer == "formulaToUbiquityNode") produce = velkor::formulaToUbiquityNode;
+  if (producer == "formulaToUbiquityBare") produce = velkor::formulaToUbiquityBare;
   if (produce == nullptr) Rcpp::stop("unknown producer " + producer);
   return produceUnchanged(formula, produce);
 }
@@ -108,4 +112,47 @@ Rcpp::CharacterVector rewriteFormula(Rcpp::String formula, int dialect) {
   return rewriteWith(formula, [dialect](ASTNode* tree) {
     return velkor::rewriteForDialect(tree, static_cast<velkor::Dialect>(dialect));
   });
+}
+
+// What ubiquityUnsupportedNode lists for the tree, taken as it stands or, with expand, after
+// expandMathML as the ubiquity writer scans it.
+// [[Rcpp::export]]
+std::vector<std::string> ubiquityUnsupportedOf(Rcpp::String formula, bool expand) {
+  std::vector<std::string> names;
+  if (!expand) {
+    produceUnchanged(formula, [&names](const ASTNode* tree) {
+      velkor::ubiquityUnsupportedNode(tree, names);
+      return 0;
+    });
+    return names;
+  }
+  Tree tree = parseFormula(formula);
+  ASTNode* expanded = velkor::expandMathML(tree.get());
+  Tree owned(expanded == tree.get() ? nullptr : expanded);
+  velkor::ubiquityUnsupportedNode(expanded, names);
+  return names;
+}
+
+// formulaToUbiquity over a real node of the value (NaN and the infinities included).
+// [[Rcpp::export]]
+std::string ubiquityNumber(double value) {
+  std::unique_ptr<ASTNode> tree(velkor::realNode(value));
+  return velkor::formulaToUbiquity(tree.get());
+}
+
+// Trees that no formula text gives: a call without a function name and a power operator
+// with a single operand, each over the name a. Returns the ubiquity text and the
+// unsupported names of each.
+// [[Rcpp::export]]
+Rcpp::List ubiquityOfNameless() {
+  std::unique_ptr<ASTNode> call(new ASTNode(AST_FUNCTION));
+  call->addChild(velkor::nameNode("a"));
+  std::unique_ptr<ASTNode> power(new ASTNode(AST_POWER));
+  power->addChild(velkor::nameNode("a"));
+  std::vector<std::string> callNames, powerNames;
+  velkor::ubiquityUnsupportedNode(call.get(), callNames);
+  velkor::ubiquityUnsupportedNode(power.get(), powerNames);
+  return Rcpp::List::create(
+      Rcpp::Named("call") = Rcpp::List::create(velkor::formulaToUbiquity(call.get()), callNames),
+      Rcpp::Named("power") = Rcpp::List::create(velkor::formulaToUbiquity(power.get()), powerNames));
 }

@@ -240,6 +240,120 @@ test_that("the rewriters change their argument in place or leave it intact besid
   expect_identical(h$rewriteFormula(NA_character_, 3L), c(result = "", argument = "", same = "yes"))
 })
 
+# The ubiquity translator: each construct, the producer (U formulaToUbiquity, N
+# formulaToUbiquityNode, B formulaToUbiquityBare) and the text expected. Inputs in capitals
+# stand for MathML below.
+ubiquity_cases <- read.table(header = TRUE, sep = ";", strip.white = TRUE, quote = "", comment.char = "",
+                             stringsAsFactors = FALSE, text = "
+  input                               ; producer ; expected
+  (x > 1) && (y <= 2.5 || !z)         ; U        ; (SIMINT_AND[(SIMINT_GT[x][1.0])][(SIMINT_OR[(SIMINT_LE[y][2.5])][(SIMINT_NOT[z])])])
+  x > 1                               ; U        ; (SIMINT_GT[x][1.0])
+  x > 1                               ; B        ; SIMINT_GT[x][1.0]
+  xor(a, b)                           ; U        ; (SIMINT_OR[SIMINT_AND[a][SIMINT_NOT[b]]][SIMINT_AND[SIMINT_NOT[a]][b]])
+  XOR_A_B_C                           ; B        ; xor(a, b, c)
+  XOR_A_B_C                           ; U        ; (SIMINT_OR[SIMINT_AND[(SIMINT_OR[SIMINT_AND[a][SIMINT_NOT[b]]][SIMINT_AND[SIMINT_NOT[a]][b]])][SIMINT_NOT[c]]][SIMINT_AND[SIMINT_NOT[(SIMINT_OR[SIMINT_AND[a][SIMINT_NOT[b]]][SIMINT_AND[SIMINT_NOT[a]][b]])]][c]])
+  LT_ONE_OPERAND                      ; N        ; (1)
+  LT_NO_OPERAND                       ; B        ; 1
+  EQ_A_B_C                            ; U        ; (SIMINT_AND[SIMINT_EQ[a][b]][SIMINT_EQ[b][c]])
+  LT_A_B_E                          ; B        ; SIMINT_AND[SIMINT_LT[a][b]][SIMINT_LT[b][SIMINT_EXP[1.0]]]
+  AND_A_B_C                           ; U        ; (SIMINT_AND[SIMINT_AND[a][b]][c])
+  OR_A_B_C_D                          ; B        ; SIMINT_OR[SIMINT_OR[SIMINT_OR[a][b]][c]][d]
+  a >= b || a != b || a == b          ; B        ; SIMINT_OR[SIMINT_OR[(SIMINT_GE[a][b])][(SIMINT_NE[a][b])]][(SIMINT_EQ[a][b])]
+  -x                                  ; U        ; (-x)
+  -(k * S)                            ; U        ; (-(k*S))
+  a - b * c                           ; U        ; (a-(b*c))
+  k1 * S1 * V / 2                     ; U        ; ((k1*S1*V)/2.0)
+  PLUS_ONE_OPERAND                    ; B        ; (x)
+  PLUS_EMPTY                          ; B        ; ''
+  PLUS_EMPTY                          ; U        ; 0.0
+  x^y + exp(z)                        ; U        ; (SIMINT_POWER[x][y]+SIMINT_EXP[z])
+  ln(x) * pow(x, 3)                   ; U        ; (SIMINT_LOGN[x]*SIMINT_POWER[x][3.0])
+  POWER_A_B_C                         ; B        ; SIMINT_POWER[SIMINT_POWER[a][b]][c]
+  pi                                  ; U        ; 3.14159265358979
+  true + false                        ; U        ; (1+0)
+  exponentiale                        ; B        ; SIMINT_EXP[1]
+  exponentiale                        ; U        ; SIMINT_EXP[1.0]
+  TIME_TIMES_T                        ; U        ; (SIMINT_TIME*SIMINT_TIME)
+  NaN                                 ; U        ; (0.0/0.0)
+  INF                                 ; U        ; (1.0/0.0)
+  ceil(x)                             ; U        ; (-floor(-(x)))
+  floor(x)                            ; U        ; floor(x)
+  CEILING_TWO_OPERANDS                ; B        ; ceiling(x, y)
+  log(2, x)                           ; U        ; (SIMINT_LOGN[x]/SIMINT_LOGN[2.0])
+  log(10, x)                          ; U        ; SIMINT_LOG10[x]
+  LOG_ONE_OPERAND                     ; U        ; SIMINT_LOG10[x]
+  log(2, x)                           ; B        ; SIMINT_LOG10[x]
+  sqrt(x)                             ; U        ; SIMINT_POWER[x][0.5]
+  root(2, x)                          ; U        ; SIMINT_POWER[x][0.5]
+  root(3, x)                          ; B        ; SIMINT_POWER[x][0.5]
+  arccos(x)                           ; U        ; acos(x)
+  arccos(x)                           ; B        ; arccos(x)
+  f(x, 2) + delay(S, 2)               ; U        ; (f(x, 2.0)+delay(S, 2.0))
+  EXP_TWO_OPERANDS                    ; U        ; exp(a, b)
+  NOT_TWO_OPERANDS                    ; B        ; not(a, b)
+  abs(x - 1.5)                        ; U        ; abs((x-1.5))
+  max(a, 2)                           ; U        ; max(a, 2.0)
+  piecewise(1, x > 0, 2)              ; U        ; piecewise(1.0, (SIMINT_GT[x][0.0]), 2.0)
+  RATIONAL_1_3                        ; U        ; 0.33333333333333331
+  2.5e-3                              ; U        ; 2.5e-3
+  AVOGADRO                            ; U        ; 6.02214179e+23
+  AVOGADRO                            ; B        ; avogadro
+")
+ubiquity_mathml <- c(
+  mathml,
+  XOR_A_B_C = math("<apply><xor/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
+  LT_ONE_OPERAND = math("<apply><lt/><ci>a</ci></apply>"),
+  LT_NO_OPERAND = math("<apply><lt/></apply>"),
+  EQ_A_B_C = math("<apply><eq/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
+  LT_A_B_E = math("<apply><lt/><ci>a</ci><ci>b</ci><exponentiale/></apply>"),
+  AND_A_B_C = math("<apply><and/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
+  OR_A_B_C_D = math("<apply><or/><ci>a</ci><ci>b</ci><ci>c</ci><ci>d</ci></apply>"),
+  PLUS_ONE_OPERAND = math("<apply><plus/><ci>x</ci></apply>"),
+  PLUS_EMPTY = math("<apply><plus/></apply>"),
+  POWER_A_B_C = math("<apply><power/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
+  TIME_TIMES_T = math(paste0("<apply><times/>",
+                             '<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">time</csymbol>',
+                             '<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">t</csymbol>',
+                             "</apply>")),
+  CEILING_TWO_OPERANDS = math("<apply><ceiling/><ci>x</ci><ci>y</ci></apply>"),
+  LOG_ONE_OPERAND = math("<apply><log/><ci>x</ci></apply>"),
+  EXP_TWO_OPERANDS = math("<apply><exp/><ci>a</ci><ci>b</ci></apply>"),
+  NOT_TWO_OPERANDS = math("<apply><not/><ci>a</ci><ci>b</ci></apply>"))
+
+test_that("the ubiquity translator writes each construct", {
+  h <- harness()
+  formula <- function(input) if (input %in% names(ubiquity_mathml)) ubiquity_mathml[[input]] else input
+  producers <- c(U = "formulaToUbiquity", N = "formulaToUbiquityNode", B = "formulaToUbiquityBare")
+  actual <- mapply(function(input, producer) h$produceFormula(formula(input), producers[[producer]]),
+                   ubiquity_cases$input, ubiquity_cases$producer, USE.NAMES = FALSE)
+  expected <- ifelse(ubiquity_cases$expected == "''", "", ubiquity_cases$expected)
+  expect_identical(data.frame(ubiquity_cases[c("input", "producer")], text = actual),
+                   data.frame(ubiquity_cases[c("input", "producer")], text = expected))
+})
+
+test_that("the ubiquity translator spells the special numbers and gives nothing for a null tree", {
+  h <- harness()
+  expect_identical(sapply(c(NaN, Inf, -Inf, 0, 1e17), h$ubiquityNumber),
+                   c("(0.0/0.0)", "(1.0/0.0)", "(-(1.0/0.0))", "0.0", "1e+17"))
+  producers <- c("formulaToUbiquity", "formulaToUbiquityNode", "formulaToUbiquityBare")
+  expect_identical(sapply(producers, function(p) h$produceFormula(NA_character_, p), USE.NAMES = FALSE),
+                   rep("", 3))
+  expect_identical(h$ubiquityUnsupportedOf(NA_character_, FALSE), character())
+})
+
+test_that("ubiquityUnsupportedNode lists delay, factorial and named calls in pre-order, duplicates kept", {
+  h <- harness()
+  expect_identical(h$ubiquityUnsupportedOf("delay(factorial(S), 2) + f(x) * arccos(g(y)) + f(2)", TRUE),
+                   c("delay", "factorial", "f", "g", "f"))
+  # the inverse trigonometric calls that expansion makes are ubiquity's own; other functions
+  # that are not calls of a named function are written as calls but not listed
+  expect_identical(h$ubiquityUnsupportedOf("arcsin(x) + arccosh(x) + arctan(x) + arccot(x) + abs(x) + max(x, 1)",
+                                           TRUE), character())
+  nameless <- h$ubiquityOfNameless()
+  expect_identical(nameless$call, list("SIMINT_UNKNOWN(a)", "unknown function"))
+  expect_identical(nameless$power, list("SIMINT_UNKNOWN(a)", character()))
+})
+
 test_that("translating and rewriting every construct neither leaks nor touches freed memory", {
   harness()  # builds the harness into the cache that the process under valgrind loads
   flags <- harness_flags()
@@ -248,13 +362,17 @@ test_that("translating and rewriting every construct neither leaks nor touches f
             deparse(flags[["PKG_LIBS"]])),
     sprintf("h <- new.env(); Rcpp::sourceCpp(%s, env = h, cacheDir = %s)",
             deparse(normalizePath(test_path("formula-harness.cpp"))), deparse(harness_cache)),
-    sprintf("formulas <- %s", paste(deparse(c(unique(construct_cases$formula), NA)), collapse = "")),
+    sprintf("formulas <- %s", paste(deparse(c(unique(c(construct_cases$formula, ubiquity_mathml)), NA)),
+                                    collapse = "")),
     "for (f in formulas) {",
     "  for (d in 0:3) { h$translateFormula(f, d); h$rewriteFormula(f, d) }",
     "  h$produceFormula(f, 'formulaToInfixMatlab'); h$produceFormula(f, 'serialiseL3')",
     "  h$expandFormula(f); h$hasPiecewiseOf(f)",
+    "  for (p in c('formulaToUbiquity', 'formulaToUbiquityNode', 'formulaToUbiquityBare')) h$produceFormula(f, p)",
+    "  h$ubiquityUnsupportedOf(f, TRUE); h$ubiquityUnsupportedOf(f, FALSE)",
     "}",
     "for (x in c(2, NaN, -Inf, 1e17)) for (d in 0:3) h$translateNumber(x, d)",
+    "for (x in c(2, NaN, -Inf)) h$ubiquityNumber(x); invisible(h$ubiquityOfNameless())",
     "invisible(h$doubleLiteralOf('2')); invisible(h$doubleLiteralOf('2.5'))",
     "cat('harness ran\\n')"))
   expect_true("harness ran" %in% result$output)
