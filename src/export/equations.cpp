@@ -107,3 +107,20 @@ void warnCompartmentRules(const Model* model, const ModelIndex& index,
                              "were converted with the declared size instead.");
     }
 }
+
+WriterModel prepareWriterModel(SBMLDocument* document, const std::string& target, bool hasDaeForm) {
+    if (document == nullptr || document->getModel() == nullptr) {
+        Rcpp::stop("The SBML document holds no model to write.");
+    }
+    const Model* model = document->getModel();
+    WriterModel writerModel{model, indexModel(model), {}, {}};
+    writerModel.layout = algebraicLayout(model, writerModel.index);
+    writerModel.timeZero = valuesAtTimeZero(model, writerModel.index);
+    const std::vector<uint32_t>& rules = writerModel.layout.algebraicRules;
+    if (hasDaeForm && !rules.empty() && !writerModel.layout.formsDae) {
+        warnAlgebraicRules(target, static_cast<unsigned int>(rules.size()), false);
+    }
+    warnCompartmentRules(model, writerModel.index, writerModel.timeZero, target);
+    warnUndefinedValues(model, writerModel.index, target);
+    return writerModel;
+}

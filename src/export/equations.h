@@ -48,4 +48,18 @@ void warnAlgebraicRules(const std::string& target, unsigned int ruleCount, bool 
 void warnCompartmentRules(const Model* model, const ModelIndex& index,
                           const std::map<std::string, double>& timeZero, const std::string& target);
 
+// What a writer reads of the converted model, gathered once before it writes anything.
+struct WriterModel {
+    const Model* model;
+    ModelIndex index;
+    AlgebraicLayout layout;
+    std::map<std::string, double> timeZero;  // valuesAtTimeZero of the model
+};
+
+// Gathers the writer's view of the document's model and raises, in their order, the
+// warnings due before the file is written: for a target with a DAE form the algebraic-rule
+// warning when the rules do not form a DAE, then the compartment warnings and the
+// undefined values. Stops when the document holds no model.
+WriterModel prepareWriterModel(SBMLDocument* document, const std::string& target, bool hasDaeForm);
+
 #endif

@@ -57,25 +57,17 @@ static void writeJuliaPrelude(std::ostream& out, const Model* model, const Model
 }
 
 void writeFileJulia(SBMLDocument* document, std::string outputFile) {
-    if (document == nullptr || document->getModel() == nullptr) {
-        Rcpp::stop("The SBML document holds no model to write.");
-    }
-    const Model* model = document->getModel();
-    const ModelIndex index = indexModel(model);
-
-    const AlgebraicLayout layout = algebraicLayout(model, index);
+    const WriterModel gathered = prepareWriterModel(document, "Julia", true);
+    const Model* model = gathered.model;
+    const ModelIndex& index = gathered.index;
+    const AlgebraicLayout& layout = gathered.layout;
     const std::vector<uint32_t>& S = layout.stateSpecies;
     const std::vector<uint32_t>& A = layout.algebraicRules;
     const std::vector<uint32_t>& U = layout.undetermined;
-    if (!A.empty() && !layout.formsDae) {
-        warnAlgebraicRules("Julia", static_cast<unsigned int>(A.size()), false);
-    }
     const std::vector<RateState> R = collectRateStates(model, index);
     const size_t n = S.size();
     const size_t total = n + R.size();
-    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
-    warnCompartmentRules(model, index, timeZero, "Julia");
-    warnUndefinedValues(model, index, "Julia");
+    const std::map<std::string, double>& timeZero = gathered.timeZero;
 
     std::ostringstream out;
     out.precision(15);

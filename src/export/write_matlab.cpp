@@ -61,24 +61,16 @@ static void writeMatlabPrelude(std::ostream& out, const Model* model, const std:
 }
 
 void writeFileMatlab(SBMLDocument* document, std::string outputFile) {
-    if (document == nullptr || document->getModel() == nullptr) {
-        Rcpp::stop("The SBML document holds no model to write.");
-    }
-    const Model* model = document->getModel();
-    const ModelIndex index = indexModel(model);
+    const WriterModel gathered = prepareWriterModel(document, "MATLAB", true);
+    const Model* model = gathered.model;
+    const ModelIndex& index = gathered.index;
     const std::string F = matlabFunctionName(outputFile);
-
-    const AlgebraicLayout layout = algebraicLayout(model, index);
+    const AlgebraicLayout& layout = gathered.layout;
     const std::vector<uint32_t>& S = layout.stateSpecies;
     const std::vector<uint32_t>& A = layout.algebraicRules;
     const std::vector<uint32_t>& U = layout.undetermined;
-    if (!A.empty() && !layout.formsDae) {
-        warnAlgebraicRules("MATLAB", static_cast<unsigned int>(A.size()), false);
-    }
     const std::vector<RateState> R = collectRateStates(model, index);
-    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
-    warnCompartmentRules(model, index, timeZero, "MATLAB");
-    warnUndefinedValues(model, index, "MATLAB");
+    const std::map<std::string, double>& timeZero = gathered.timeZero;
 
     const size_t n = S.size();
     const size_t N = n + R.size();

@@ -45,17 +45,11 @@ std::string formulaToInfixMrgsolve(const ASTNode* formula) {
 }
 
 void writeFileMrgsolve(SBMLDocument* document, std::string outputFile) {
-    if (document == nullptr || document->getModel() == nullptr) {
-        Rcpp::stop("The SBML document holds no model to write.");
-    }
-    const Model* model = document->getModel();
-    const ModelIndex index = indexModel(model);
-
-    const std::vector<uint32_t> S = speciesWithoutAssignmentRule(model, index);
+    const WriterModel gathered = prepareWriterModel(document, "mrgsolve", false);
+    const Model* model = gathered.model;
+    const ModelIndex& index = gathered.index;
+    const std::vector<uint32_t>& S = gathered.layout.stateSpecies;
     const std::vector<RateState> R = collectRateStates(model, index);
-    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
-    warnCompartmentRules(model, index, timeZero, "mrgsolve");
-    warnUndefinedValues(model, index, "mrgsolve");
 
     std::ostringstream out;
     out.precision(15);
@@ -89,7 +83,7 @@ void writeFileMrgsolve(SBMLDocument* document, std::string outputFile) {
     for (uint32_t i : S) {
         const Species* species = model->getSpecies(i);
         out << species->getIdAttribute() << "_0 = ";
-        writeNumber(out, speciesInitialValue(model, index, timeZero, species), cSpellings) << ";\n";
+        writeNumber(out, speciesInitialValue(model, index, gathered.timeZero, species), cSpellings) << ";\n";
     }
     for (const RateState& state : R) {
         out << state.id << "_0 = ";
@@ -126,7 +120,7 @@ void writeFileMrgsolve(SBMLDocument* document, std::string outputFile) {
         out << "dxdt_" << state.id << " = " << formulaToInfixMrgsolve(state.rateMath) << "; // "
             << state.kindLabel << "\n";
     }
-    const std::vector<uint32_t> A = algebraicRuleIndices(model);
+    const std::vector<uint32_t>& A = gathered.layout.algebraicRules;
     for (uint32_t rule : A) {
         out << "// Algebraic rule, NOT enforced here: 0 = " << formulaToInfixMrgsolve(model->getRule(rule)->getMath())
             << "\n";

@@ -17,17 +17,11 @@ static std::string rFormula(const ASTNode* math) {
 }
 
 void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
-    if (document == nullptr || document->getModel() == nullptr) {
-        Rcpp::stop("The SBML document holds no model to write.");
-    }
-    const Model* model = document->getModel();
-    const ModelIndex index = indexModel(model);
-
-    const std::vector<uint32_t> S = speciesWithoutAssignmentRule(model, index);
+    const WriterModel gathered = prepareWriterModel(document, "rxode2", false);
+    const Model* model = gathered.model;
+    const ModelIndex& index = gathered.index;
+    const std::vector<uint32_t>& S = gathered.layout.stateSpecies;
     const std::vector<RateState> R = collectRateStates(model, index);
-    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
-    warnCompartmentRules(model, index, timeZero, "rxode2");
-    warnUndefinedValues(model, index, "rxode2");
 
     std::ostringstream out;
     out.precision(15);
@@ -57,7 +51,7 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
     for (uint32_t s : S) {
         const Species* species = model->getSpecies(s);
         out << "    " << species->getIdAttribute() << "(0) <- ";
-        writeNumber(out, speciesInitialValue(model, index, timeZero, species), rSpellings) << "\n";
+        writeNumber(out, speciesInitialValue(model, index, gathered.timeZero, species), rSpellings) << "\n";
     }
     for (const RateState& state : R) {
         out << "    " << state.id << "(0) <- ";
@@ -86,7 +80,7 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
     for (const RateState& state : R) {
         out << "    d/dt(" << state.id << ") <- " << rFormula(state.rateMath) << " # " << state.kindLabel << "\n";
     }
-    const std::vector<uint32_t> A = algebraicRuleIndices(model);
+    const std::vector<uint32_t>& A = gathered.layout.algebraicRules;
     for (uint32_t rule : A) {
         out << "    # Algebraic rule, NOT enforced here: 0 = " << rFormula(model->getRule(rule)->getMath()) << "\n";
     }

@@ -45,23 +45,15 @@ static const char* separator(size_t position, size_t count, const char* text) {
 }
 
 void writeFileR(SBMLDocument* document, std::string outputFile) {
-    if (document == nullptr || document->getModel() == nullptr) {
-        Rcpp::stop("The SBML document holds no model to write.");
-    }
-    const Model* model = document->getModel();
-    const ModelIndex index = indexModel(model);
-
-    const AlgebraicLayout layout = algebraicLayout(model, index);
+    const WriterModel gathered = prepareWriterModel(document, "deSolve", true);
+    const Model* model = gathered.model;
+    const ModelIndex& index = gathered.index;
+    const AlgebraicLayout& layout = gathered.layout;
     const std::vector<uint32_t>& S = layout.stateSpecies;
     const std::vector<uint32_t>& A = layout.algebraicRules;
     const std::vector<uint32_t>& U = layout.undetermined;
-    if (!A.empty() && !layout.formsDae) {
-        warnAlgebraicRules("deSolve", static_cast<unsigned int>(A.size()), false);
-    }
     const std::vector<RateState> R = collectRateStates(model, index);
-    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
-    warnCompartmentRules(model, index, timeZero, "deSolve");
-    warnUndefinedValues(model, index, "deSolve");
+    const std::map<std::string, double>& timeZero = gathered.timeZero;
 
     const size_t nS = S.size();
     const size_t total = nS + R.size();

@@ -84,14 +84,12 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
-    if (document == nullptr || document->getModel() == nullptr) {
-        Rcpp::stop("The SBML document holds no model to write.");
-    }
+    // Gathered before the lift: the t = 0 values could not be evaluated from rules that
+    // name the piecewise variables, which are not the model's.
+    const WriterModel gathered = prepareWriterModel(document, "ubiquity", false);
     Model* model = document->getModel();
-    const ModelIndex index = indexModel(model);
-    // Evaluated before the lift: the piecewise variables are not the model's, so the rules
-    // that name them could no longer be evaluated.
-    const std::map<std::string, double> timeZero = valuesAtTimeZero(model, index);
+    const ModelIndex& index = gathered.index;
+    const std::map<std::string, double>& timeZero = gathered.timeZero;
 
     // Lift the piecewise subformulas out of the rules.
     const unsigned int ruleCount = model->getNumRules();
@@ -108,10 +106,8 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
         rule->setMath(result.get());
     }
 
-    const std::vector<uint32_t> S = speciesWithoutAssignmentRule(model, index);
+    const std::vector<uint32_t>& S = gathered.layout.stateSpecies;
     const std::vector<RateState> R = collectRateStates(model, index);
-    warnCompartmentRules(model, index, timeZero, "ubiquity");
-    warnUndefinedValues(model, index, "ubiquity");
 
     // What ubiquity cannot express, in the rules and in the lifted piecewise variables.
     std::vector<std::string> unsupported;
@@ -223,7 +219,7 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
         out << "<ODE:" << state.id << "> " << velkor::formulaToUbiquity(state.rateMath) << "   # "
             << state.kindLabel << "\n";
     }
-    const std::vector<uint32_t> A = algebraicRuleIndices(model);
+    const std::vector<uint32_t>& A = gathered.layout.algebraicRules;
     for (uint32_t rule : A) {
         out << "# Algebraic rule, NOT enforced here: 0 = " << velkor::formulaToUbiquity(ruleMath(model->getRule(rule)))
             << "\n";
