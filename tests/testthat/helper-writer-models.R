@@ -12,8 +12,8 @@ placeholder_model <- function() sbml_file(
   rules = c(sbml_assignment_rule("S1", quote(2 * time)), sbml_assignment_rule("S2", quote(S1 + 1))))
 
 # Converts the highest-level file of every shared SBML case to the format; each conversion
-# must succeed and leave a non-empty file.
-expect_shared_cases_convert <- function(format, fileext) {
+# must succeed and leave a non-empty file, on which check(path, case) may expect more.
+expect_shared_cases_convert <- function(format, fileext, check = NULL) {
   dir <- sbml_cases_dir()
   skip_if(!nzchar(dir), "the shared SBML cases are not available")
   output <- tempfile(fileext = fileext)
@@ -21,6 +21,7 @@ expect_shared_cases_convert <- function(format, fileext) {
     result <- run_conversion(highest_level_file(dir, case), output, format)
     expect(is.na(result$error), sprintf("case %s: %s", case, result$error))
     expect(file.exists(output) && file.size(output) > 0, sprintf("case %s wrote no file", case))
+    if (!is.null(check) && file.exists(output)) check(output, case)
     unlink(output)
   }
 }

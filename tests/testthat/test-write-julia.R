@@ -251,13 +251,5 @@ test_that("rules that do not form a DAE, undefined values and compartment rules 
 })
 
 test_that("every shared SBML case converts to a Julia file", {
-  dir <- sbml_cases_dir()
-  skip_if(!nzchar(dir), "the shared SBML cases are not available")
-  for (case in sbml_case_numbers(dir)) {
-    output <- tempfile(fileext = ".jl")
-    result <- suppressWarnings(run_conversion(highest_level_file(dir, case), output, "Julia"))
-    expect(is.na(result$error), sprintf("case %s: %s", case, result$error))
-    expect(file.exists(output) && file.size(output) > 0, sprintf("case %s wrote no file", case))
-    unlink(output)
-  }
+  expect_shared_cases_convert("Julia", ".jl")
 })

@@ -127,13 +127,7 @@ nlmixr_unparsable_cases <- c(
   "01121" = "the promoted local parameter _J0_k1 (reaction _J0) is not a syntactic R name")
 
 test_that("every shared SBML case converts to an nlmixr2 file that parses as R", {
-  dir <- sbml_cases_dir()
-  skip_if(!nzchar(dir), "the shared SBML cases are not available")
-  for (case in sbml_case_numbers(dir)) {
-    output <- tempfile(fileext = ".R")
-    result <- suppressWarnings(run_conversion(highest_level_file(dir, case), output, "nlmixr2"))
-    expect(is.na(result$error), sprintf("case %s: %s", case, result$error))
-    expect(file.exists(output) && file.size(output) > 0, sprintf("case %s wrote no file", case))
+  expect_shared_cases_convert("nlmixr2", ".R", check = function(output, case) {
     parses <- !inherits(tryCatch(parse(output), error = identity), "error")
     if (case %in% names(nlmixr_unparsable_cases)) {
       expect(!parses, sprintf("case %s parses but is listed as not parsing (%s)", case,
@@ -141,6 +135,5 @@ test_that("every shared SBML case converts to an nlmixr2 file that parses as R",
     } else {
       expect(parses, sprintf("case %s does not parse", case))
     }
-    unlink(output)
-  }
+  })
 })

@@ -390,16 +390,5 @@ test_that("lifting and scanning the rules neither leaks nor touches freed memory
 })
 
 test_that("every shared SBML case converts to a non-empty ubiquity file", {
-  cases_dir <- sbml_cases_dir()
-  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
-  failures <- character()
-  for (case in sbml_case_numbers(cases_dir)) {
-    output <- tempfile(fileext = ".txt")
-    result <- run_conversion(highest_level_file(cases_dir, case), output, "ubiquity")
-    if (!is.na(result$error) || !file_test("-f", output) || file.size(output) == 0) {
-      failures <- c(failures, paste(case, result$error))
-    }
-    unlink(output)
-  }
-  expect_identical(failures, character())
+  expect_shared_cases_convert("ubiquity", ".txt")
 })
