@@ -15,8 +15,10 @@ convertReactions(inputFile, outputFile, format)
   \item{inputFile}{path of the SBML file (plain, or compressed as \file{.gz},
     \file{.bz2} or \file{.zip}).}
   \item{outputFile}{path of the model file to write.}
-  \item{format}{the target: \code{"R"} or \code{"deSolve"} for an R script
-    for the deSolve package.}
+  \item{format}{the target: \code{"R"} or \code{"deSolve"} (an R script for
+    the deSolve package), \code{"mrgsolve"}, \code{"nlmixr2"} or \code{"rxode2"},
+    \code{"MATLAB"} or \code{"matlab"}, \code{"Julia"} or \code{"julia"},
+    \code{"ubiquity"} or \code{"Ubiquity"}.}
 }
 \details{
 The R/deSolve script defines the compartments that no rule drives, the named
