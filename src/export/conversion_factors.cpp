@@ -5,12 +5,15 @@
 
 namespace {
 
-bool takesPartInReaction(const Model* model, const std::string& species) {
+// The species that some reaction has among its reactants or products.
+std::set<std::string> reactingSpecies(const Model* model) {
+    std::set<std::string> species;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         const Reaction* reaction = model->getReaction(r);
-        if (reaction->getReactant(species) != nullptr || reaction->getProduct(species) != nullptr) return true;
+        for (unsigned int k = 0; k < reaction->getNumReactants(); ++k) species.insert(reaction->getReactant(k)->getSpecies());
+        for (unsigned int k = 0; k < reaction->getNumProducts(); ++k) species.insert(reaction->getProduct(k)->getSpecies());
     }
-    return false;
+    return species;
 }
 
 }  // namespace
@@ -19,13 +22,14 @@ ConversionFactorList speciesConversionFactors(const Model* model) {
     ConversionFactorList factors;
     if (model == nullptr) return factors;
     const std::string modelFactor = model->isSetConversionFactor() ? model->getConversionFactor() : std::string();
+    const std::set<std::string> reacting = reactingSpecies(model);
     for (unsigned int i = 0; i < model->getNumSpecies(); ++i) {
         const Species* species = model->getSpecies(i);
         const std::string& id = species->getIdAttribute();
         const std::string factor = species->isSetConversionFactor() ? species->getConversionFactor() : modelFactor;
         if (factor.empty() || species->getBoundaryCondition() || species->getConstant()) continue;
         if (model->getRateRule(id) != nullptr) continue;
-        if (takesPartInReaction(model, id)) factors.emplace_back(id, factor);
+        if (reacting.count(id) != 0) factors.emplace_back(id, factor);
     }
     return factors;
 }
@@ -33,10 +37,11 @@ ConversionFactorList speciesConversionFactors(const Model* model) {
 ReactionRateList reactionRateFormulas(const Model* model) {
     ReactionRateList rates;
     if (model == nullptr) return rates;
+    const std::set<std::string> named = modelMathNames(model);
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         const Reaction* reaction = model->getReaction(r);
         const std::string& id = reaction->getIdAttribute();
-        if (!modelMathUsesName(model, id)) continue;
+        if (named.count(id) == 0) continue;
         std::unique_ptr<ASTNode> formula;
         const KineticLaw* law = reaction->getKineticLaw();
         if (law != nullptr && law->isSetMath()) {

@@ -1,5 +1,7 @@
 #include "export/function_expansion.h"
 
+#include "export/model_elements.h"
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -24,9 +26,7 @@ const WrappedConstant wrappedConstants[] = {
 // Applies edit to a copy of the formula of every element of the document that has one,
 // and sets the copy back when edit changed it.
 void editEveryFormula(SBMLDocument* document, const std::function<bool(ASTNode*)>& edit) {
-    std::unique_ptr<List> elements(document->getAllElements());
-    for (unsigned int n = 0; n < elements->getSize(); ++n) {
-        SBase* element = static_cast<SBase*>(elements->get(n));
+    for (SBase* element : allElements(document)) {
         if (!element->isSetMath()) continue;
         // a placeholder root lets edit replace the formula's own top node
         ASTNode root(AST_PLUS);

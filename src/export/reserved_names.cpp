@@ -1,6 +1,7 @@
 #include "export/reserved_names.h"
 
 #include "export/conversion.h"
+#include "export/model_elements.h"
 
 #include <Rcpp.h>
 
@@ -127,19 +128,15 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     const std::set<std::string> reserved = reservedWordsFor(format);
     if (reserved.empty()) return;
 
-    // The list holds the model's own elements; only the list is ours to delete.
-    std::unique_ptr<List> elements(model->getAllElements());
-    const unsigned int count = elements->getSize();
-    auto element = [&elements](unsigned int n) { return static_cast<SBase*>(elements->get(n)); };
+    const std::vector<SBase*> elements = allElements(model);
 
     std::set<std::string> used;
-    for (unsigned int n = 0; n < count; ++n) {
-        if (element(n)->isSetIdAttribute()) used.insert(element(n)->getIdAttribute());
+    for (SBase* item : elements) {
+        if (item->isSetIdAttribute()) used.insert(item->getIdAttribute());
     }
 
     std::vector<std::pair<std::string, std::string>> renames;
-    for (unsigned int n = 0; n < count; ++n) {
-        SBase* item = element(n);
+    for (SBase* item : elements) {
         if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) continue;
         const std::string oldId = item->getIdAttribute();
         if (reserved.count(oldId) == 0) continue;
@@ -153,7 +150,7 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     // References follow only once every element carries its new identifier.
     for (const auto& rename : renames) {
         model->renameSIdRefs(rename.first, rename.second);
-        for (unsigned int n = 0; n < count; ++n) element(n)->renameSIdRefs(rename.first, rename.second);
+        for (SBase* item : elements) item->renameSIdRefs(rename.first, rename.second);
         renameMap[rename.second] = rename.first;
         Rcpp::Rcout << "Renamed " << rename.first << " to " << rename.second
                     << ": the name is reserved in " << format << "." << std::endl;

@@ -1,5 +1,7 @@
 #include "export/species_refs.h"
 
+#include "export/algebraic_rules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -154,6 +156,20 @@ bool modelMathUsesName(const Model* model, const std::string& name) {
         if (law != nullptr && treeUsesName(law->getMath(), name)) return true;
     }
     return false;
+}
+
+std::set<std::string> modelMathNames(const Model* model) {
+    std::set<std::string> names;
+    if (model == nullptr) return names;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) collectNames(model->getRule(i)->getMath(), names);
+    for (unsigned int i = 0; i < model->getNumInitialAssignments(); ++i) {
+        collectNames(model->getInitialAssignment(i)->getMath(), names);
+    }
+    for (unsigned int i = 0; i < model->getNumReactions(); ++i) {
+        const KineticLaw* law = model->getReaction(i)->getKineticLaw();
+        if (law != nullptr) collectNames(law->getMath(), names);
+    }
+    return names;
 }
 
 void forEachSpeciesReference(Model* model, const std::function<void(SpeciesReference*)>& visit) {

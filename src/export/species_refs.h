@@ -7,6 +7,7 @@
 #include <sbml/SBMLTypes.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 LIBSBML_CPP_NAMESPACE_USE
@@ -16,6 +17,10 @@ bool treeUsesName(const ASTNode* tree, const std::string& name);
 
 // True when the formula of some rule, initial assignment or kinetic law names name.
 bool modelMathUsesName(const Model* model, const std::string& name);
+
+// Every plain name that the formulas of the rules, initial assignments and kinetic laws
+// use: one walk over the model answers modelMathUsesName for many names.
+std::set<std::string> modelMathNames(const Model* model);
 
 // Calls visit for every species reference of the model: reaction by reaction in model
 // order (the number of reactions is read again at each step), reactants then products.

@@ -1,6 +1,7 @@
 #include "export/stoichiometry_patch.h"
 
 #include "export/algebraic_rules.h"
+#include "export/model_elements.h"
 #include "export/species_refs.h"
 
 #include <cmath>
@@ -115,11 +116,9 @@ std::vector<StandIn> prepareReactionReplacement(Model* model) {
 
 void finishReactionReplacement(Model* model, std::vector<StandIn>& standIns) {
     if (model == nullptr || standIns.empty()) return;
-    std::unique_ptr<List> elements(model->getAllElements());
+    const std::vector<SBase*> elements = allElements(model);
     for (StandIn& entry : standIns) {
-        for (unsigned int i = 0; i < elements->getSize(); ++i) {
-            static_cast<SBase*>(elements->get(i))->renameSIdRefs(entry.standIn, entry.id);
-        }
+        for (SBase* element : elements) element->renameSIdRefs(entry.standIn, entry.id);
         Parameter* parameter = model->getParameter(entry.standIn);
         if (parameter != nullptr) parameter->setId(entry.id);
         AssignmentRule* rule = model->getAssignmentRule(entry.id);
