@@ -13,8 +13,11 @@ namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// A reference's stoichiometry; NaN when SBML Level 3 leaves it unset. Levels 1 and 2
+// give an absent stoichiometry the value 1, which libSBML reports as unset but holds.
 double storedStoichiometry(const SpeciesReference* reference) {
-    return reference->isSetStoichiometry() ? reference->getStoichiometry() : notANumber;
+    if (reference->isSetStoichiometry() || reference->getLevel() < 3) return reference->getStoichiometry();
+    return notANumber;
 }
 
 // A stoichiometry that a rule or an initial assignment sets and that a merge turns into

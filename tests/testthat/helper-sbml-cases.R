@@ -47,23 +47,29 @@ read_case_results <- function(dir, case) {
   values
 }
 
-# The file of the highest SBML level and version that the case has.
-highest_level_file <- function(dir, case) {
+# The SBML files of the case, from the highest level and version down.
+case_files <- function(dir, case) {
   files <- list.files(file.path(dir, case), pattern = "-sbml-l[0-9]+v[0-9]+\\.xml$", full.names = TRUE)
   level <- as.numeric(sub(".*-sbml-l([0-9]+)v([0-9]+)\\.xml$", "\\1", files))
   version <- as.numeric(sub(".*-sbml-l([0-9]+)v([0-9]+)\\.xml$", "\\2", files))
-  files[order(level, version, decreasing = TRUE)][1]
+  files[order(level, version, decreasing = TRUE)]
 }
 
-# Compartment and hasOnlySubstanceUnits of every species of the file (Level 2 and 3).
+# The file of the highest SBML level and version that the case has.
+highest_level_file <- function(dir, case) case_files(dir, case)[1]
+
+# Compartment and hasOnlySubstanceUnits of every species of the file. Level 1 names its
+# species (<specie> in Version 1) by their name attribute.
 species_units <- function(file) {
   text <- paste(readLines(file, warn = FALSE), collapse = " ")
-  tags <- regmatches(text, gregexpr("<species\\s[^>]*>", text))[[1]]
+  tags <- regmatches(text, gregexpr("<species?\\s[^>]*>", text))[[1]]
   attribute <- function(tag, name) {
     found <- regmatches(tag, regexec(paste0("\\s", name, "\\s*=\\s*[\"']([^\"']*)[\"']"), tag))[[1]]
     if (length(found) == 2) found[2] else NA_character_
   }
-  data.frame(id = vapply(tags, attribute, "", name = "id", USE.NAMES = FALSE),
+  ids <- vapply(tags, attribute, "", name = "id", USE.NAMES = FALSE)
+  names <- vapply(tags, attribute, "", name = "name", USE.NAMES = FALSE)
+  data.frame(id = ifelse(is.na(ids), names, ids),
              compartment = vapply(tags, attribute, "", name = "compartment", USE.NAMES = FALSE),
              only_substance = vapply(tags, attribute, "", name = "hasOnlySubstanceUnits",
                                      USE.NAMES = FALSE) %in% "true",
@@ -72,10 +78,9 @@ species_units <- function(file) {
 
 # Converts, solves and compares one case. Returns list(passed, reason), where reason
 # says what went wrong first.
-run_sbml_case <- function(dir, case) {
+run_sbml_case <- function(dir, case, input = highest_level_file(dir, case)) {
   settings <- read_case_settings(dir, case)
   expected <- read_case_results(dir, case)
-  input <- highest_level_file(dir, case)
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script), add = TRUE)
   failure <- function(...) list(passed = FALSE, reason = paste0(...))
