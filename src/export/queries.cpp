@@ -108,13 +108,28 @@ std::vector<std::string> assignmentRuleVariables(const Model* model) {
     return result;
 }
 
-std::vector<uint32_t> freeParameterIndices(const Model* model, const ModelIndex& index) {
+// Positions of the elements, among count, whose identifier (idOf of the position) no rate
+// rule and no assignment rule drives.
+template <class IdOf>
+static std::vector<uint32_t> undrivenIndices(unsigned int count, IdOf idOf, const ModelIndex& index) {
     std::vector<uint32_t> result;
-    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
-        const std::string& id = model->getParameter(i)->getIdAttribute();
+    for (unsigned int i = 0; i < count; ++i) {
+        const std::string& id = idOf(i);
         if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id)) result.push_back(i);
     }
     return result;
+}
+
+std::vector<uint32_t> freeParameterIndices(const Model* model, const ModelIndex& index) {
+    return undrivenIndices(
+        model->getNumParameters(),
+        [model](unsigned int i) -> const std::string& { return model->getParameter(i)->getIdAttribute(); }, index);
+}
+
+std::vector<uint32_t> fixedCompartmentIndices(const Model* model, const ModelIndex& index) {
+    return undrivenIndices(
+        model->getNumCompartments(),
+        [model](unsigned int i) -> const std::string& { return model->getCompartment(i)->getIdAttribute(); }, index);
 }
 
 // The rate of the placeholder state: one integer 0, made on first use and kept for the

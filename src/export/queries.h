@@ -74,6 +74,10 @@ std::vector<std::string> assignmentRuleVariables(const Model* model);
 // Parameters that no rate rule and no assignment rule drives, in model order.
 std::vector<uint32_t> freeParameterIndices(const Model* model, const ModelIndex& index);
 
+// Compartments that no rate rule and no assignment rule drives, in model order: their
+// size is a fixed value of the generated file.
+std::vector<uint32_t> fixedCompartmentIndices(const Model* model, const ModelIndex& index);
+
 std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& index);
 
 // Values of the compartments and parameters at t = 0, as far as they can be known.

@@ -23,10 +23,9 @@ static void writeJuliaPrelude(std::ostream& out, const Model* model, const Model
                               const std::vector<RateState>& rateStates) {
     out << "    time = t\n\n";
     out << "    # Compartments\n";
-    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+    for (uint32_t i : fixedCompartmentIndices(model, index)) {
         const Compartment* compartment = model->getCompartment(i);
         const std::string& id = compartment->getIdAttribute();
-        if (rateRuleIndex(index, id) >= 0 || hasAssignmentRule(index, id)) continue;
         out << "    " << id << " = ";
         writeNumber(out, compartmentSize(compartment), rSpellings) << "\n";
     }

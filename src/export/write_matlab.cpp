@@ -124,10 +124,9 @@ void writeFileMatlab(SBMLDocument* document, std::string outputFile) {
 
     // Compartments, parameters and initial values
     out << "    % Compartments\n";
-    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+    for (uint32_t i : fixedCompartmentIndices(model, index)) {
         const Compartment* compartment = model->getCompartment(i);
         const std::string& id = compartment->getIdAttribute();
-        if (rateRuleIndex(index, id) >= 0 || hasAssignmentRule(index, id)) continue;
         out << "    " << id << " = ";
         writeNumber(out, compartmentSize(compartment), rSpellings) << ";\n";
     }

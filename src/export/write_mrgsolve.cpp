@@ -89,10 +89,9 @@ void writeFileMrgsolve(SBMLDocument* document, std::string outputFile) {
         out << state.id << "_0 = ";
         writeNumber(out, state.initialValue, cSpellings) << ";\n";
     }
-    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+    for (uint32_t i : fixedCompartmentIndices(model, index)) {
         const Compartment* compartment = model->getCompartment(i);
         const std::string& id = compartment->getIdAttribute();
-        if (rateRuleIndex(index, id) >= 0 || hasAssignmentRule(index, id)) continue;
         out << "double " << id << " = ";
         writeNumber(out, compartmentSize(compartment), cSpellings) << ";\n";
     }

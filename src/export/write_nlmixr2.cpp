@@ -41,10 +41,9 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
 
     // Compartments and initial conditions
     out << "  model({\n";
-    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+    for (uint32_t i : fixedCompartmentIndices(model, index)) {
         const Compartment* compartment = model->getCompartment(i);
         const std::string& id = compartment->getIdAttribute();
-        if (rateRuleIndex(index, id) >= 0 || hasAssignmentRule(index, id)) continue;
         out << "    " << id << " <- ";
         writeNumber(out, compartmentSize(compartment), rSpellings) << "\n";
     }

@@ -152,10 +152,9 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
 
     // Compartments, parameters, initial conditions
     out << "# Compartment volumes" << "\n";
-    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+    for (uint32_t i : fixedCompartmentIndices(model, index)) {
         const Compartment* compartment = model->getCompartment(i);
         const std::string& id = compartment->getId();
-        if (rateRuleIndex(index, id) >= 0 || hasAssignmentRule(index, id)) continue;
         writeParameterLine(out, id, compartmentSize(compartment), compartment->isSetUnits(), compartment->getUnits());
     }
     out << "\n";
