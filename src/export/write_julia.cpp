@@ -6,6 +6,7 @@
 #include "export/equations.h"
 #include "export/output_file.h"
 #include "export/queries.h"
+#include "export/write_mrgsolve.h"
 #include "formula/formula.h"
 
 #include <Rcpp.h>
@@ -94,7 +95,10 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
         out << "#   obs = [observables(sol.u[i], p, sol.t[i]) for i in eachindex(sol.t)]\n";
         out << "#\n";
     }
-    out << "using DifferentialEquations\n\n";
+    out << "using DifferentialEquations\n";
+    // factorial is written through gamma, which Julia has from SpecialFunctions.
+    if (rulesUse(model, AST_FUNCTION_FACTORIAL)) out << "using SpecialFunctions\n";
+    out << "\n";
     const std::vector<uint32_t> P = freeParameterIndices(model, index);
 
     // The derivative function

@@ -113,6 +113,28 @@ test_that("the placeholder state, no free parameters and two observables", {
     "prob = ODEProblem(massbalances!, u0, tspan, p)")))
 })
 
+test_that("factorial is written through gamma, which SpecialFunctions brings; negative numbers in parentheses", {
+  result <- convert_sbml_text(writer_factorial_model, "Julia")
+  expect_identical(result$warnings, character())
+  header <- julia_header(c("S1", "S2"), 1, 0, 4, 2)
+  expect_identical(result$text, as_file_text(c(
+    head(header, -1), "using SpecialFunctions", "",
+    "function massbalances!(du, u, p, t)",
+    "",
+    julia_prelude("    c = 1", c("p1", "p2"), c("S1", "S2")),
+    "    # Mass balances",
+    "    du[1] = -gamma(ceil(p1 * S1) + 1) / p2  # S1 (parameter)",
+    "    du[2] = -(-2) * (-3.0)^2 * p1  # S2 (parameter)",
+    "",
+    "    return nothing",
+    "end",
+    "",
+    "u0 = Float64[1, 0]",
+    "p = Float64[4, 25]",
+    "tspan = (0.0, 10.0)",
+    "prob = ODEProblem(massbalances!, u0, tspan, p)")))
+})
+
 test_that("compartments and parameters with rate rules are states, and concentrations are diluted", {
   result <- convert_sbml_text(writer_dilution_model, "Julia")
   expect_identical(result$warnings, character())
