@@ -1,5 +1,7 @@
 #include "export/model_conversions.h"
 
+#include "export/model_elements.h"
+
 #include <sbml/SBMLTransforms.h>
 #include <sbml/util/util.h>
 
@@ -64,11 +66,30 @@ std::string promotedId(const std::unordered_set<std::string>& parameterIds, cons
     return id;
 }
 
+// The identifiers of the model's elements outside kinetic laws.
+std::unordered_set<std::string> modelScopeIds(Model* model) {
+    std::unordered_set<std::string> ids;
+    for (SBase* element : allElements(model)) {
+        if (!element->isSetIdAttribute() || element->getAncestorOfType(SBML_KINETIC_LAW) != nullptr) continue;
+        ids.insert(element->getIdAttribute());
+    }
+    return ids;
+}
+
 // Moves the parameters of every kinetic law to the model, renamed so that they clash
-// with no global parameter, last one of a law first.
+// with no global parameter, last one of a law first. A new identifier that another kind
+// of element already has makes the model invalid, which libSBML's converters would find
+// in their next validation: such a model is left to them.
 bool promoteLocalParameters(Model* model) {
     std::unordered_set<std::string> parameterIds;
     for (unsigned int n = 0; n < model->getNumParameters(); ++n) parameterIds.insert(model->getParameter(n)->getId());
+    std::unordered_set<std::string> takenIds;
+    bool anyLocal = false;
+    for (unsigned int r = 0; r < model->getNumReactions() && !anyLocal; ++r) {
+        const Reaction* reaction = model->getReaction(r);
+        anyLocal = reaction->isSetKineticLaw() && reaction->getKineticLaw()->getNumParameters() > 0;
+    }
+    if (anyLocal) takenIds = modelScopeIds(model);
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         Reaction* reaction = model->getReaction(r);
         if (!reaction->isSetKineticLaw()) continue;
@@ -80,6 +101,7 @@ bool promoteLocalParameters(Model* model) {
             if (!local) continue;
             const std::string oldId = local->getId();
             const std::string newId = promotedId(parameterIds, reaction->getId(), oldId);
+            if (takenIds.count(newId) > 0) return false;
             Parameter promoted(*local);
             promoted.setId(newId);
             if (local->getTypeCode() == SBML_LOCAL_PARAMETER) promoted.setConstant(true);
@@ -87,6 +109,7 @@ bool promoteLocalParameters(Model* model) {
             if (!promoted.hasRequiredAttributes()) return false;
             model->getListOfParameters()->append(&promoted);
             parameterIds.insert(newId);
+            takenIds.insert(newId);
             if (law->isSetMath()) const_cast<ASTNode*>(law->getMath())->renameSIdRefs(oldId, newId);
         }
     }

@@ -1,26 +1,11 @@
-# Compiles conversion-routes.cpp against the source tree's headers and the installed
-# package's shared library (once per test run) and returns the environment that holds
-# convertAlongRoute().
+# The harness of conversion-routes.cpp, compiled once per test run and linked against the
+# installed package's shared library, so that it runs the installed code.
 conversion_routes <- local({
   harness <- NULL
   function() {
-    source_dir <- Sys.getenv("VELKOR_SOURCE")
-    skip_if(source_dir == "", "VELKOR_SOURCE is not set, so the source tree is not at hand")
     if (is.null(harness)) {
       library_path <- system.file("libs", paste0("velkor", .Platform$dynlib.ext), package = "velkor")
-      src <- normalizePath(file.path(source_dir, "src"))
-      cflags <- system2("pkg-config", c("--cflags", "libsbml"), stdout = TRUE)
-      libs <- system2("pkg-config", c("--libs", "libsbml"), stdout = TRUE)
-      old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
-      on.exit(for (name in names(old)) {
-        if (is.na(old[[name]])) Sys.unsetenv(name) else do.call(Sys.setenv, as.list(old[name]))
-      })
-      Sys.setenv(PKG_CPPFLAGS = paste0("-I", src, " ", paste(cflags, collapse = " ")),
-                 PKG_LIBS = paste(shQuote(library_path), paste(libs, collapse = " ")))
-      env <- new.env()
-      Rcpp::sourceCpp(test_path("conversion-routes.cpp"), env = env, cacheDir = tempfile("routes"),
-                      showOutput = FALSE, verbose = FALSE)
-      harness <<- env
+      harness <<- compile_harness("conversion-routes.cpp", library_path)
     }
     harness
   }

@@ -50,7 +50,16 @@ test_that("models that libSBML's checks refuse are refused with the same text al
     '<listOfRules>', assignment_rule_xml("P", cn(2)), '</listOfRules>',
     '<listOfReactions>', sbml_reaction("R", reactant = "S", product = "P", rate = ci("S")),
     '</listOfReactions>'))
-  for (sbml in list(unit_error_l2v3, undefined_in_law, general_only)) {
+  # promotion names the local parameter k of reaction R "R_k", which a species has already
+  promotion_clash <- sbml_document(paste0(
+    '<listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+    '<listOfSpecies>', species_xml("S"), species_xml("R_k"), '</listOfSpecies>',
+    '<listOfReactions><reaction id="R" reversible="false" fast="false">',
+    '<listOfReactants><speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
+    '<kineticLaw>', mathml("<apply><times/><ci>k</ci><ci>S</ci></apply>"),
+    '<listOfLocalParameters><localParameter id="k" value="0.1"/></listOfLocalParameters>',
+    '</kineticLaw></reaction></listOfReactions>'))
+  for (sbml in list(unit_error_l2v3, undefined_in_law, general_only, promotion_clash)) {
     input <- tempfile(fileext = ".xml")
     writeLines(sbml, input)
     result <- routes_agree(input)
