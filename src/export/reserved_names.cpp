@@ -78,25 +78,59 @@ const char* const mathFunctionWords[] = {
     "max", "min",
     nullptr};
 
+// Which SBML identifiers made with underscores a target cannot take as names. SBML lets an
+// identifier begin with "_" (libSBML's promotion of local parameters makes names such as
+// _J0_k1); R, rxode2, MATLAB and the parameter lists of mrgsolve and ubiquity want a letter
+// first, while Julia refuses only names made of underscores alone, which it reserves for
+// values that are assigned and never read.
+enum class UnderscoreNames { Accepted, NoLeadingUnderscore, NotOnlyUnderscores };
+
 // Which tables each format reserves; the first format that matches exactly decides.
 struct FormatWords {
     const char* format;
     const char* const* tables[3];
+    UnderscoreNames underscores;
 };
 
 const FormatWords formatWords[] = {
-    {"R", {rWords, deSolveWords, nullptr}},
-    {"deSolve", {rWords, deSolveWords, nullptr}},
-    {"nlmixr2", {rWords, rxode2Words, nullptr}},
-    {"rxode2", {rWords, rxode2Words, nullptr}},
-    {"mrgsolve", {rWords, cppWords, mathFunctionWords}},
-    {"MATLAB", {matlabWords, mathFunctionWords, nullptr}},
-    {"matlab", {matlabWords, mathFunctionWords, nullptr}},
-    {"Julia", {juliaWords, mathFunctionWords, nullptr}},
-    {"julia", {juliaWords, mathFunctionWords, nullptr}},
-    {"ubiquity", {rWords, cppWords, mathFunctionWords}},
-    {"Ubiquity", {rWords, cppWords, mathFunctionWords}},
+    {"R", {rWords, deSolveWords, nullptr}, UnderscoreNames::NoLeadingUnderscore},
+    {"deSolve", {rWords, deSolveWords, nullptr}, UnderscoreNames::NoLeadingUnderscore},
+    {"nlmixr2", {rWords, rxode2Words, nullptr}, UnderscoreNames::NoLeadingUnderscore},
+    {"rxode2", {rWords, rxode2Words, nullptr}, UnderscoreNames::NoLeadingUnderscore},
+    {"mrgsolve", {rWords, cppWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore},
+    {"MATLAB", {matlabWords, mathFunctionWords, nullptr}, UnderscoreNames::NoLeadingUnderscore},
+    {"matlab", {matlabWords, mathFunctionWords, nullptr}, UnderscoreNames::NoLeadingUnderscore},
+    {"Julia", {juliaWords, mathFunctionWords, nullptr}, UnderscoreNames::NotOnlyUnderscores},
+    {"julia", {juliaWords, mathFunctionWords, nullptr}, UnderscoreNames::NotOnlyUnderscores},
+    {"ubiquity", {rWords, cppWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore},
+    {"Ubiquity", {rWords, cppWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore},
 };
+
+const FormatWords* formatEntry(const std::string& format) {
+    for (const FormatWords& entry : formatWords) {
+        if (format == entry.format) return &entry;
+    }
+    return nullptr;
+}
+
+// Whether the target refuses id for the way it is made of underscores.
+bool refusedForUnderscores(const std::string& id, UnderscoreNames rule) {
+    switch (rule) {
+    case UnderscoreNames::NoLeadingUnderscore:
+        return !id.empty() && id[0] == '_';
+    case UnderscoreNames::NotOnlyUnderscores:
+        return !id.empty() && id.find_first_not_of('_') == std::string::npos;
+    default:
+        return false;
+    }
+}
+
+// The first candidate for the new name of id: a reserved word gets "_" appended; a name
+// that the target refuses for its underscores gets a letter in front, which no SBML
+// identifier that begins with "_" can then equal.
+std::string firstNewName(const std::string& id, bool underscoreRefused) {
+    return underscoreRefused ? "x" + id : id + "_";
+}
 
 // The kinds of element whose identifier the generated code uses as a name.
 bool isRenamedKind(int typeCode) {
@@ -113,20 +147,19 @@ void addReservedWords(std::set<std::string>& words, const char* const* table) {
 
 std::set<std::string> reservedWordsFor(const std::string& format) {
     std::set<std::string> words;
-    for (const FormatWords& entry : formatWords) {
-        if (format != entry.format) continue;
-        for (const char* const* table : entry.tables) {
+    if (const FormatWords* entry = formatEntry(format)) {
+        for (const char* const* table : entry->tables) {
             if (table != nullptr) addReservedWords(words, table);
         }
-        break;
     }
     return words;
 }
 
 void renameReservedIdentifiers(Model* model, const std::string& format) {
     renameMap.clear();
+    const FormatWords* entry = formatEntry(format);
+    if (entry == nullptr) return;
     const std::set<std::string> reserved = reservedWordsFor(format);
-    if (reserved.empty()) return;
 
     const std::vector<SBase*> elements = allElements(model);
 
@@ -139,8 +172,9 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     for (SBase* item : elements) {
         if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) continue;
         const std::string oldId = item->getIdAttribute();
-        if (reserved.count(oldId) == 0) continue;
-        std::string newId = oldId + "_";
+        const bool underscoreRefused = refusedForUnderscores(oldId, entry->underscores);
+        if (reserved.count(oldId) == 0 && !underscoreRefused) continue;
+        std::string newId = firstNewName(oldId, underscoreRefused);
         while (used.count(newId) != 0 || reserved.count(newId) != 0) newId += "_";
         used.insert(newId);
         item->setIdAttribute(newId);

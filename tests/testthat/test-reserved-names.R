@@ -39,6 +39,32 @@ test_that("each format reserves its own words, matched exactly", {
   }
 })
 
+test_that("identifiers that a target cannot take for their underscores get a letter in front", {
+  h <- export_harness()
+  julia <- c("Julia", "julia")
+  # identifier, the identifiers already in the model, its new name, the formats that rename it
+  cases <- list(
+    list("_J0_k1", character(), "x_J0_k1", setdiff(formats, julia)),
+    list("_", character(), "x_", formats),
+    list("__", character(), "x__", formats),
+    list("_k", c("x_k", "x_k_"), "x_k__", setdiff(formats, julia)),
+    list("k_", character(), "k_", character())
+  )
+  for (case in cases) {
+    id <- case[[1]]
+    model <- sbml_model(parameters = paste0(parameter_xml(id), paste(vapply(case[[2]], parameter_xml, ""), collapse = "")))
+    for (format in c(formats, "r")) {
+      renamed <- format %in% case[[4]]
+      expected_id <- if (renamed) case[[3]] else id
+      lines <- capture.output(result <- h$renameInModel(model, format))
+      expect_equal(result$ids, paste("parameter", c(expected_id, case[[2]])), info = paste(id, format))
+      expect_equal(lines, if (renamed) {
+        sprintf("Renamed %s to %s: the name is reserved in %s.", id, expected_id, format)
+      } else character(), info = paste(id, format))
+    }
+  }
+})
+
 test_that("references follow the renamed identifiers; other kinds keep their identifiers but block them", {
   h <- export_harness()
   event <- paste0(
