@@ -98,7 +98,80 @@ bool solveOneRule(Model* model, std::set<std::string>& undetermined) {
     return false;
 }
 
+// Rewrites, in place below and at node, the piecewise conditions that return no boolean;
+// true when it changed anything.
+bool makeConditionsBoolean(ASTNode* node, const Model* model) {
+    bool changed = false;
+    for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
+        if (makeConditionsBoolean(node->getChild(i), model)) changed = true;
+    }
+    if (node->getType() != AST_FUNCTION_PIECEWISE) return changed;
+    // The conditions are the children at odd positions; an otherwise-value, when there
+    // is one, stands at the even position last.
+    for (unsigned int i = 1; i < node->getNumChildren(); i += 2) {
+        const ASTNode* condition = node->getChild(i);
+        if (condition->returnsBoolean(model)) continue;
+        ASTNode* replacement;
+        if (condition->isNumber()) {
+            replacement = new ASTNode(condition->getValue() != 0 ? AST_CONSTANT_TRUE : AST_CONSTANT_FALSE);
+        } else {
+            replacement = new ASTNode(AST_RELATIONAL_NEQ);
+            replacement->addChild(condition->deepCopy());
+            ASTNode* zero = new ASTNode(AST_INTEGER);
+            zero->setValue(static_cast<long>(0));
+            replacement->addChild(zero);
+        }
+        node->replaceChild(i, replacement, true);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
+
+std::unique_ptr<ASTNode> withBooleanConditions(const ASTNode* tree, const Model* model) {
+    if (tree == nullptr) return nullptr;
+    std::unique_ptr<ASTNode> copy(tree->deepCopy());
+    makeConditionsBoolean(copy.get(), model);
+    return copy;
+}
+
+BooleanConditionsForEvaluation::BooleanConditionsForEvaluation(Model* model) : model_(model) {
+    if (model == nullptr) return;
+    for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
+        InitialAssignment* assignment = model->getInitialAssignment(n);
+        if (!assignment->isSetMath()) continue;
+        std::unique_ptr<ASTNode> math(assignment->getMath()->deepCopy());
+        if (makeConditionsBoolean(math.get(), model)) assignment->setMath(math.get());
+    }
+    for (unsigned int n = 0; n < model->getNumRules(); ++n) {
+        Rule* rule = model->getRule(n);
+        if (!rule->isSetMath()) continue;
+        std::unique_ptr<ASTNode> math(rule->getMath()->deepCopy());
+        if (!makeConditionsBoolean(math.get(), model)) continue;
+        ruleMath_.emplace_back(n, std::unique_ptr<ASTNode>(rule->getMath()->deepCopy()));
+        rule->setMath(math.get());
+    }
+    for (unsigned int n = 0; n < model->getNumFunctionDefinitions(); ++n) {
+        FunctionDefinition* definition = model->getFunctionDefinition(n);
+        if (!definition->isSetMath()) continue;
+        std::unique_ptr<ASTNode> math(definition->getMath()->deepCopy());
+        if (!makeConditionsBoolean(math.get(), model)) continue;
+        functionMath_.emplace_back(n, std::unique_ptr<ASTNode>(definition->getMath()->deepCopy()));
+        definition->setMath(math.get());
+    }
+}
+
+BooleanConditionsForEvaluation::~BooleanConditionsForEvaluation() {
+    for (const auto& entry : ruleMath_) {
+        if (Rule* rule = model_->getRule(entry.first)) rule->setMath(entry.second.get());
+    }
+    for (const auto& entry : functionMath_) {
+        if (FunctionDefinition* definition = model_->getFunctionDefinition(entry.first)) {
+            definition->setMath(entry.second.get());
+        }
+    }
+}
 
 void collectNames(const ASTNode* tree, std::set<std::string>& names) {
     if (tree == nullptr) return;

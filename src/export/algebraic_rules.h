@@ -5,8 +5,11 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 LIBSBML_CPP_NAMESPACE_USE
 
@@ -28,6 +31,32 @@ bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* m
 // Removes each initial assignment whose formula is constant and evaluates to NaN, giving
 // its target (parameter, compartment, species or species reference) the value NaN.
 void removeNaNInitialAssignments(Model* model);
+
+// SBML reads a piecewise condition that is a number as true when the number is not zero;
+// libSBML's evaluator takes a condition as true only when it evaluates to exactly 1, so
+// that piecewise(0, 5, 1) gives 1 there instead of 0. A copy of tree in which every
+// condition that does not return a boolean is made one: a number becomes true or false, any
+// other formula c becomes c != 0. Function definitions of the model count as boolean when
+// their body is.
+std::unique_ptr<ASTNode> withBooleanConditions(const ASTNode* tree, const Model* model);
+
+// For as long as it lives, the model's rules and function definitions carry
+// withBooleanConditions of their formulas, so that libSBML's evaluation of initial
+// assignments, which evaluates the rules that they read and expands the functions that they
+// call, takes every condition as SBML means it; they get their own formulas back when it
+// ends. The initial assignments are rewritten for good: nothing writes them.
+class BooleanConditionsForEvaluation {
+public:
+    explicit BooleanConditionsForEvaluation(Model* model);
+    ~BooleanConditionsForEvaluation();
+    BooleanConditionsForEvaluation(const BooleanConditionsForEvaluation&) = delete;
+    BooleanConditionsForEvaluation& operator=(const BooleanConditionsForEvaluation&) = delete;
+
+private:
+    Model* model_;
+    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> ruleMath_;      // rule index, own formula
+    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> functionMath_;  // the same for definitions
+};
 
 // Turns every algebraic rule that names exactly one undetermined variable, and is linear
 // in it, into an assignment rule for that variable.

@@ -147,7 +147,10 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
         std::vector<std::unique_ptr<InitialAssignment>> held = holdInitialAssignmentsFromExpansion(model);
         ConversionProperties expansion;
         prepareFunctionExpansion(document.get());
-        requestConversion(document.get(), expansion, "expandInitialAssignments", "Expanding Initial Assignments");
+        {
+            BooleanConditionsForEvaluation conditions(model);
+            requestConversion(document.get(), expansion, "expandInitialAssignments", "Expanding Initial Assignments");
+        }
         finishFunctionExpansion(document.get());
         returnHeldInitialAssignments(document->getModel(), held);
     }
@@ -182,9 +185,14 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     removeNaNInitialAssignments(document->getModel());
 
     // 15. Request 3: initial assignments are evaluated into values. Their evaluation
-    // expands function calls as request 4 does, so both run on prepared definitions.
+    // expands function calls as request 4 does, so both run on prepared definitions; it
+    // reads piecewise conditions that are numbers as SBML does only once they are made
+    // boolean.
     prepareFunctionExpansion(document.get());
-    requestConversion(document.get(), properties, "expandInitialAssignments", "Expanding Initial Assignments");
+    {
+        BooleanConditionsForEvaluation conditions(document->getModel());
+        requestConversion(document.get(), properties, "expandInitialAssignments", "Expanding Initial Assignments");
+    }
 
     // 16. Request 4: calls of function definitions are replaced by their bodies.
     requestConversion(document.get(), properties, "expandFunctionDefinitions",

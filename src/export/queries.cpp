@@ -1,5 +1,6 @@
 #include "export/queries.h"
 
+#include "export/algebraic_rules.h"
 #include "export/conversion.h"
 
 #include <sbml/SBMLTransforms.h>
@@ -198,7 +199,8 @@ std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIn
             if (index.parameterIds.count(variable) == 0 && index.compartments.count(variable) == 0) {
                 continue;
             }
-            double value = SBMLTransforms::evaluateASTNode(rule->getMath(), values, model);
+            double value = SBMLTransforms::evaluateASTNode(withBooleanConditions(rule->getMath(), model).get(),
+                                                           values, model);
             if (std::isfinite(value)) {
                 enter(variable, value);
                 progress = true;

@@ -57,6 +57,40 @@ test_that("constant initial assignments that evaluate to NaN give their target N
   expect_identical(tail(run$stderr, 1), "libSBML could not perform the conversion \"expandInitialAssignments\".")
 })
 
+test_that("a piecewise condition that is a number is true when it is not zero, at t = 0 as well", {
+  # SBML Level 3 Version 2 allows numbers as conditions. piecewise(0, c, 1) is 0 exactly
+  # when c is not zero: in initial assignments, in the rule that sizes V at t = 0 (S starts
+  # at 4 / 2), in a rule that an initial assignment reads, and in a called function.
+  numeric_piecewise <- function(value, condition, otherwise) {
+    mathml(piecewise_ml(mathml_content(value), mathml_content(condition), mathml_content(otherwise)))
+  }
+  initial <- function(symbol, math) sprintf('<initialAssignment symbol="%s">%s</initialAssignment>', symbol, math)
+  lambda <- sprintf("<lambda><bvar><ci>x</ci></bvar>%s</lambda>",
+                    piecewise_ml(mathml_content(0), mathml_content(quote(x)), mathml_content(1)))
+  for (with_reaction in c(FALSE, TRUE)) {
+    path <- sbml_file(
+      version = 2,
+      compartments = sbml_compartment("V", size = 1, constant = FALSE),
+      species = sbml_species("S", amount = 4, compartment = "V"),
+      parameters = c(sbml_parameter("p", 7), sbml_parameter("q", 7), sbml_parameter("z", 7),
+                     sbml_parameter("r", 7), sbml_parameter("f5", 7), sbml_parameter("k", 5),
+                     sbml_parameter("k0", 0)),
+      functions = sprintf('<functionDefinition id="f">%s</functionDefinition>', mathml(lambda)),
+      initial = c(initial("p", numeric_piecewise(0, 5, 1)), initial("q", numeric_piecewise(0, quote(k), 1)),
+                  initial("z", numeric_piecewise(0, quote(k0), 1)), sbml_initial_assignment("r", quote(V * 3)),
+                  sbml_initial_assignment("f5", quote(f(5)))),
+      rules = sprintf('<assignmentRule variable="V">%s</assignmentRule>', numeric_piecewise(2, -0.5, 1)),
+      # Version 2 reactions have no fast attribute
+      reactions = if (with_reaction) sub(' fast="false"', "", sbml_reaction_refs("R", sbml_ref("S"), law = quote(0)),
+                                         fixed = TRUE))
+    env <- converted(path)
+    expect_equal(env$parameters[c("p", "q", "z", "r", "f5", "k", "k0")],
+                 c(p = 0, q = 0, z = 1, r = 6, f5 = 0, k = 5, k0 = 0), info = paste("reaction:", with_reaction))
+    expect_equal(env$InitialAmounts, c(S = 2), info = paste("reaction:", with_reaction))
+    expect_equal(env$warnings, character())
+  }
+})
+
 test_that("an algebraic rule is solved exactly when it is linear in its one undetermined variable", {
   # x is undetermined; y is fixed to 2 by an assignment rule, z is undetermined too.
   cases <- list(
