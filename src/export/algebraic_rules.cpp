@@ -136,29 +136,29 @@ std::unique_ptr<ASTNode> withBooleanConditions(const ASTNode* tree, const Model*
     return copy;
 }
 
+// Gives element the formula with boolean conditions when that differs from its own, which
+// saved then keeps under position n.
+template <class Element>
+static void swapInBooleanConditions(Element* element, unsigned int n, const Model* model,
+                                    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>>& saved) {
+    if (!element->isSetMath()) return;
+    std::unique_ptr<ASTNode> math(element->getMath()->deepCopy());
+    if (!makeConditionsBoolean(math.get(), model)) return;
+    saved.emplace_back(n, std::unique_ptr<ASTNode>(element->getMath()->deepCopy()));
+    element->setMath(math.get());
+}
+
 BooleanConditionsForEvaluation::BooleanConditionsForEvaluation(Model* model) : model_(model) {
     if (model == nullptr) return;
+    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> assignmentMath;  // not given back
     for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
-        InitialAssignment* assignment = model->getInitialAssignment(n);
-        if (!assignment->isSetMath()) continue;
-        std::unique_ptr<ASTNode> math(assignment->getMath()->deepCopy());
-        if (makeConditionsBoolean(math.get(), model)) assignment->setMath(math.get());
+        swapInBooleanConditions(model->getInitialAssignment(n), n, model, assignmentMath);
     }
     for (unsigned int n = 0; n < model->getNumRules(); ++n) {
-        Rule* rule = model->getRule(n);
-        if (!rule->isSetMath()) continue;
-        std::unique_ptr<ASTNode> math(rule->getMath()->deepCopy());
-        if (!makeConditionsBoolean(math.get(), model)) continue;
-        ruleMath_.emplace_back(n, std::unique_ptr<ASTNode>(rule->getMath()->deepCopy()));
-        rule->setMath(math.get());
+        swapInBooleanConditions(model->getRule(n), n, model, ruleMath_);
     }
     for (unsigned int n = 0; n < model->getNumFunctionDefinitions(); ++n) {
-        FunctionDefinition* definition = model->getFunctionDefinition(n);
-        if (!definition->isSetMath()) continue;
-        std::unique_ptr<ASTNode> math(definition->getMath()->deepCopy());
-        if (!makeConditionsBoolean(math.get(), model)) continue;
-        functionMath_.emplace_back(n, std::unique_ptr<ASTNode>(definition->getMath()->deepCopy()));
-        definition->setMath(math.get());
+        swapInBooleanConditions(model->getFunctionDefinition(n), n, model, functionMath_);
     }
 }
 
