@@ -14,7 +14,9 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "exp", c("mrgsolve", "MATLAB", "matlab", "Julia", "julia", "ubiquity", "Ubiquity")),
     list("parameter", "InitialAmounts", c("R", "deSolve")),
     list("parameter", "M_PI", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
-    list("parameter", "massbalances", c("Julia", "julia"))
+    list("parameter", "massbalances", c("Julia", "julia")),
+    list("parameter", "y", c("MATLAB", "matlab", "ubiquity", "Ubiquity")),
+    list("species", "N", c("ubiquity", "Ubiquity"))
   )
   for (case in cases) {
     kind <- case[[1]]
@@ -39,7 +41,7 @@ test_that("each format reserves its own words, matched exactly", {
   }
 })
 
-test_that("identifiers that a target cannot take for their underscores get a letter in front", {
+test_that("identifiers that a target cannot take for their underscores or its own prefix get a letter in front", {
   h <- export_harness()
   julia <- c("Julia", "julia")
   # identifier, the identifiers already in the model, its new name, the formats that rename it
@@ -48,7 +50,8 @@ test_that("identifiers that a target cannot take for their underscores get a let
     list("_", character(), "x_", formats),
     list("__", character(), "x__", formats),
     list("_k", c("x_k", "x_k_"), "x_k__", setdiff(formats, julia)),
-    list("k_", character(), "k_", character())
+    list("k_", character(), "k_", character()),
+    list("SIMINT_p", character(), "xSIMINT_p", c("ubiquity", "Ubiquity"))
   )
   for (case in cases) {
     id <- case[[1]]
