@@ -71,21 +71,48 @@ std::set<std::string> undeterminedVariables(const Model* model) {
     return undetermined;
 }
 
-// Solves the first algebraic rule that can be solved; false when none can.
-bool solveOneRule(Model* model, std::set<std::string>& undetermined) {
+// SBML Level 1 has no constant attribute, and libSBML reads every Level 1 parameter and
+// compartment as constant, although a rule may set any of them. The parameters and
+// compartments of a Level 1 model that no assignment or rate rule sets; empty for the
+// other levels.
+std::set<std::string> levelOneVariables(const Model* model) {
+    std::set<std::string> variables;
+    if (model->getLevel() != 1) return variables;
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) variables.insert(model->getParameter(i)->getIdAttribute());
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        variables.insert(model->getCompartment(i)->getIdAttribute());
+    }
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (!rule->isAlgebraic()) variables.erase(rule->getVariable());
+    }
+    return variables;
+}
+
+// How many of names are in candidates; x becomes the last one counted.
+int countCandidates(const std::set<std::string>& names, const std::set<std::string>& candidates, std::string& x) {
+    int count = 0;
+    for (const std::string& name : names) {
+        if (candidates.count(name) != 0) {
+            ++count;
+            x = name;
+        }
+    }
+    return count;
+}
+
+// Solves the first algebraic rule that can be solved; false when none can. A rule of a
+// Level 1 model that names no undetermined variable is solved for the one Level 1
+// parameter or compartment that it names, if it names exactly one.
+bool solveOneRule(Model* model, std::set<std::string>& undetermined, std::set<std::string>& levelOne) {
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
         const Rule* rule = model->getRule(i);
         if (!rule->isAlgebraic() || !rule->isSetMath()) continue;
         std::set<std::string> names;
         collectNames(rule->getMath(), names);
-        int count = 0;
         std::string x;
-        for (const std::string& name : names) {
-            if (undetermined.count(name) != 0) {
-                ++count;
-                x = name;
-            }
-        }
+        int count = countCandidates(names, undetermined, x);
+        if (count == 0) count = countCandidates(names, levelOne, x);
         if (count != 1 || linearityIn(rule->getMath(), x) != 1) continue;
         std::unique_ptr<ASTNode> solution(solvedFor(rule->getMath(), x));
         delete model->removeRule(i);
@@ -93,6 +120,7 @@ bool solveOneRule(Model* model, std::set<std::string>& undetermined) {
         assignment->setVariable(x);
         assignment->setMath(solution.get());
         undetermined.erase(x);
+        levelOne.erase(x);
         return true;
     }
     return false;
@@ -110,7 +138,13 @@ bool makeConditionsBoolean(ASTNode* node, const Model* model) {
     // is one, stands at the even position last.
     for (unsigned int i = 1; i < node->getNumChildren(); i += 2) {
         const ASTNode* condition = node->getChild(i);
-        if (condition->returnsBoolean(model)) continue;
+        // A call of a function definition or a piecewise may return a boolean that cannot
+        // be told apart here; such a condition stays as it is.
+        const ASTNodeType_t type = condition->getType();
+        if (condition->returnsBoolean(model) || type == AST_FUNCTION || type == AST_FUNCTION_PIECEWISE ||
+            type == AST_LAMBDA) {
+            continue;
+        }
         ASTNode* replacement;
         if (condition->isNumber()) {
             replacement = new ASTNode(condition->getValue() != 0 ? AST_CONSTANT_TRUE : AST_CONSTANT_FALSE);
@@ -157,19 +191,11 @@ BooleanConditionsForEvaluation::BooleanConditionsForEvaluation(Model* model) : m
     for (unsigned int n = 0; n < model->getNumRules(); ++n) {
         swapInBooleanConditions(model->getRule(n), n, model, ruleMath_);
     }
-    for (unsigned int n = 0; n < model->getNumFunctionDefinitions(); ++n) {
-        swapInBooleanConditions(model->getFunctionDefinition(n), n, model, functionMath_);
-    }
 }
 
 BooleanConditionsForEvaluation::~BooleanConditionsForEvaluation() {
     for (const auto& entry : ruleMath_) {
         if (Rule* rule = model_->getRule(entry.first)) rule->setMath(entry.second.get());
-    }
-    for (const auto& entry : functionMath_) {
-        if (FunctionDefinition* definition = model_->getFunctionDefinition(entry.first)) {
-            definition->setMath(entry.second.get());
-        }
     }
 }
 
@@ -234,6 +260,7 @@ void removeNaNInitialAssignments(Model* model) {
 void solveLinearAlgebraicRules(Model* model) {
     if (model == nullptr) return;
     std::set<std::string> undetermined = undeterminedVariables(model);
-    while (solveOneRule(model, undetermined)) {
+    std::set<std::string> levelOne = levelOneVariables(model);
+    while (solveOneRule(model, undetermined, levelOne)) {
     }
 }

@@ -36,15 +36,14 @@ void removeNaNInitialAssignments(Model* model);
 // libSBML's evaluator takes a condition as true only when it evaluates to exactly 1, so
 // that piecewise(0, 5, 1) gives 1 there instead of 0. A copy of tree in which every
 // condition that does not return a boolean is made one: a number becomes true or false, any
-// other formula c becomes c != 0. Function definitions of the model count as boolean when
-// their body is.
+// other formula c becomes c != 0. A condition that calls a function definition, or is itself
+// a piecewise, stays as it is.
 std::unique_ptr<ASTNode> withBooleanConditions(const ASTNode* tree, const Model* model);
 
-// For as long as it lives, the model's rules and function definitions carry
-// withBooleanConditions of their formulas, so that libSBML's evaluation of initial
-// assignments, which evaluates the rules that they read and expands the functions that they
-// call, takes every condition as SBML means it; they get their own formulas back when it
-// ends. The initial assignments are rewritten for good: nothing writes them.
+// For as long as it lives, the model's rules carry withBooleanConditions of their formulas,
+// so that libSBML's evaluation of initial assignments, which evaluates the rules that they
+// read, takes every condition as SBML means it; the rules get their own formulas back when
+// it ends. The initial assignments are rewritten for good: nothing writes them.
 class BooleanConditionsForEvaluation {
 public:
     explicit BooleanConditionsForEvaluation(Model* model);
@@ -54,12 +53,13 @@ public:
 
 private:
     Model* model_;
-    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> ruleMath_;      // rule index, own formula
-    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> functionMath_;  // the same for definitions
+    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> ruleMath_;  // rule index, own formula
 };
 
 // Turns every algebraic rule that names exactly one undetermined variable, and is linear
-// in it, into an assignment rule for that variable.
+// in it, into an assignment rule for that variable. In a Level 1 model, which cannot mark
+// anything constant, a rule that names no undetermined variable may be solved so for the
+// one parameter or compartment that it names.
 void solveLinearAlgebraicRules(Model* model);
 
 #endif

@@ -116,7 +116,9 @@ static std::vector<uint32_t> undrivenIndices(unsigned int count, IdOf idOf, cons
     std::vector<uint32_t> result;
     for (unsigned int i = 0; i < count; ++i) {
         const std::string& id = idOf(i);
-        if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id)) result.push_back(i);
+        if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id) && index.daeVariableIds.count(id) == 0) {
+            result.push_back(i);
+        }
     }
     return result;
 }
@@ -159,6 +161,17 @@ std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& i
         if (rule < 0) continue;
         states.push_back({parameter->getIdAttribute(), parameter->getValue(),
                           model->getRule(rule)->getMath(), "parameter"});
+    }
+    for (const auto& variable : index.daeVariables) {
+        const std::string& id = variable.first;
+        const ASTNode* rule = model->getRule(variable.second)->getMath();
+        auto compartment = index.compartments.find(id);
+        if (compartment != index.compartments.end()) {
+            states.push_back({id, compartmentSize(compartment->second), rule, "compartment fixed by an algebraic rule",
+                              true});
+        } else if (const Parameter* parameter = model->getParameter(id)) {
+            states.push_back({id, parameter->getValue(), rule, "parameter fixed by an algebraic rule", true});
+        }
     }
     if (states.empty() && speciesWithoutAssignmentRule(model, index).empty()) {
         states.push_back({"velkor_placeholder", 0.0, zeroNode(),
