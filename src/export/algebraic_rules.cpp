@@ -242,7 +242,7 @@ int linearityIn(const ASTNode* tree, const std::string& variable) {
 
 bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* model) {
     if (assignment == nullptr || !assignment->isSetMath() || !isConstantFormula(assignment->getMath())) return false;
-    return std::isnan(SBMLTransforms::evaluateASTNode(assignment->getMath(), model));
+    return std::isnan(SBMLTransforms::evaluateASTNode(withBooleanConditions(assignment->getMath(), model).get(), model));
 }
 
 void removeNaNInitialAssignments(Model* model) {

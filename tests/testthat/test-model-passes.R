@@ -60,8 +60,9 @@ test_that("constant initial assignments that evaluate to NaN give their target N
 test_that("a piecewise condition that is a number is true when it is not zero, at t = 0 as well", {
   # SBML Level 3 Version 2 allows numbers as conditions. piecewise(0, c, 1) is 0 exactly
   # when c is not zero: in initial assignments, in the rule that sizes V at t = 0 (S starts
-  # at 4 / 2) and in a rule that an initial assignment reads. A function whose argument is
-  # the condition may be called with a boolean: choose(false, ...) stays valid.
+  # at 4 / 2) and in a rule that an initial assignment reads; 0 / 0 in the branch taken
+  # gives NaN. A function whose argument is the condition may be called with a boolean:
+  # choose(false, ...) stays valid.
   numeric_piecewise <- function(value, condition, otherwise) {
     mathml(piecewise_ml(mathml_content(value), mathml_content(condition), mathml_content(otherwise)))
   }
@@ -75,12 +76,12 @@ test_that("a piecewise condition that is a number is true when it is not zero, a
       compartments = sbml_compartment("V", size = 1, constant = FALSE),
       species = sbml_species("S", amount = 4, compartment = "V"),
       parameters = c(sbml_parameter("p", 7), sbml_parameter("q", 7), sbml_parameter("z", 7),
-                     sbml_parameter("r", 7), sbml_parameter("chosen", 7), sbml_parameter("k", 5),
-                     sbml_parameter("k0", 0)),
+                     sbml_parameter("r", 7), sbml_parameter("chosen", 7), sbml_parameter("n", 7),
+                     sbml_parameter("k", 5), sbml_parameter("k0", 0)),
       functions = sprintf('<functionDefinition id="choose">%s</functionDefinition>', mathml(lambda)),
       initial = c(initial("p", numeric_piecewise(0, 5, 1)), initial("q", numeric_piecewise(0, quote(k), 1)),
                   initial("z", numeric_piecewise(0, quote(k0), 1)), sbml_initial_assignment("r", quote(V * 3)),
-                  initial("chosen", chosen)),
+                  initial("chosen", chosen), initial("n", numeric_piecewise(quote(0 / 0), 5, 1))),
       rules = sprintf('<assignmentRule variable="V">%s</assignmentRule>', numeric_piecewise(2, -0.5, 1)),
       # Version 2 reactions have no fast attribute
       reactions = if (with_reaction) sub(' fast="false"', "", sbml_reaction_refs("R", sbml_ref("S"), law = quote(0)),
@@ -89,7 +90,8 @@ test_that("a piecewise condition that is a number is true when it is not zero, a
     expect_equal(env$parameters[c("p", "q", "z", "r", "chosen", "k", "k0")],
                  c(p = 0, q = 0, z = 1, r = 6, chosen = 1, k = 5, k0 = 0), info = paste("reaction:", with_reaction))
     expect_equal(env$InitialAmounts, c(S = 2), info = paste("reaction:", with_reaction))
-    expect_equal(env$warnings, character())
+    expect_true(is.nan(env$parameters[["n"]]), info = paste("reaction:", with_reaction))
+    expect_match(env$warnings, "^No value is defined for n, so deSolve receives NaN for it")
   }
 })
 
