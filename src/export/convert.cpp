@@ -190,7 +190,10 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
         std::vector<std::unique_ptr<InitialAssignment>> held = holdInitialAssignmentsFromExpansion(model);
         ConversionProperties expansion;
         prepareFunctionExpansion(document);
-        requests.request(expansion, "expandInitialAssignments", "Expanding Initial Assignments");
+        {
+            BooleanConditionsForEvaluation conditions(model);
+            requests.request(expansion, "expandInitialAssignments", "Expanding Initial Assignments");
+        }
         finishFunctionExpansion(document);
         returnHeldInitialAssignments(document->getModel(), held);
     }
@@ -225,9 +228,14 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     removeNaNInitialAssignments(document->getModel());
 
     // 15. Request 3: initial assignments are evaluated into values. Their evaluation
-    // expands function calls as request 4 does, so both run on prepared definitions.
+    // expands function calls as request 4 does, so both run on prepared definitions; it
+    // reads piecewise conditions that are numbers as SBML does only once they are made
+    // boolean.
     prepareFunctionExpansion(document);
-    requests.request(properties, "expandInitialAssignments", "Expanding Initial Assignments");
+    {
+        BooleanConditionsForEvaluation conditions(document->getModel());
+        requests.request(properties, "expandInitialAssignments", "Expanding Initial Assignments");
+    }
 
     // 16. Request 4: calls of function definitions are replaced by their bodies.
     requests.request(properties, "expandFunctionDefinitions",

@@ -127,8 +127,8 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
         }
     }
     for (size_t j = 0; j < R.size(); ++j) {
-        out << "    du[" << n + j + 1 << "] = " << juliaFormula(R[j].rateMath) << "  # " << R[j].id << " ("
-            << R[j].kindLabel << ")\n";
+        out << "    du[" << n + j + 1 << "] = " << juliaFormula(R[j].rateMath) << "  # "
+            << (R[j].algebraic ? "algebraic rule fixing " + R[j].id : R[j].id + " (" + R[j].kindLabel + ")") << "\n";
     }
     if (!layout.formsDae) {
         for (uint32_t rule : A) {
@@ -178,7 +178,7 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
             out << "M[" << k + 1 << ", " << k + 1 << "] = 1.0  # " << model->getSpecies(S[k])->getIdAttribute() << "\n";
         }
         for (size_t j = 0; j < R.size(); ++j) {
-            out << "M[" << n + j + 1 << ", " << n + j + 1 << "] = 1.0  # " << R[j].id << "\n";
+            if (!R[j].algebraic) out << "M[" << n + j + 1 << ", " << n + j + 1 << "] = 1.0  # " << R[j].id << "\n";
         }
         out << "\nmassbalances = ODEFunction(massbalances!; mass_matrix = M)\n";
         out << "prob = ODEProblem(massbalances, u0, tspan, p)\n";
