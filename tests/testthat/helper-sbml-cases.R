@@ -94,13 +94,17 @@ renamed_identifiers <- function(console) {
 # Compares a simulation of one case with the published results under the suite's rule.
 # values_of(name) gives a variable's simulated values at the output times (NULL when the
 # generated model does not report it), by its name in the generated file; renamed maps SBML
-# identifiers to those names. A species is converted to the amount or concentration that
-# the settings ask for with the size of its compartment. Returns list(passed, reason).
+# identifiers to those names (a file may also report a renamed identifier by its own name).
+# A species is converted to the amount or concentration that the settings ask for with the
+# size of its compartment. Returns list(passed, reason).
 judge_case_values <- function(dir, case, input, values_of, renamed = character()) {
   settings <- read_case_settings(dir, case)
   expected <- read_case_results(dir, case)
   times <- case_output_times(settings)
-  simulated_values <- function(id) values_of(if (id %in% names(renamed)) renamed[[id]] else id)
+  simulated_values <- function(id) {
+    values <- if (id %in% names(renamed)) values_of(renamed[[id]])
+    if (is.null(values)) values_of(id) else values
+  }
   species <- species_units(input)
   for (id in settings$variables) {
     simulated <- simulated_values(id)

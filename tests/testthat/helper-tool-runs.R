@@ -16,12 +16,12 @@ convert_case_to <- function(dir, case, format, output) {
 }
 
 # The value of a constant that the file writes as "name = number" (after the given prefix,
-# such as "double "), or NULL.
+# a regular expression without capturing groups), or NULL.
 constant_written <- function(lines, name, prefix = "") {
   pattern <- paste0("^\\s*", prefix, name, "\\s*=\\s*([-+0-9.eEInfNa]+)\\s*;?\\s*(%.*|//.*)?$")
-  found <- grep(pattern, lines, value = TRUE)
+  found <- grep(pattern, lines, value = TRUE, perl = TRUE)
   if (length(found) == 0) return(NULL)
-  value <- sub(pattern, "\\1", found[1])
+  value <- sub(pattern, "\\1", found[1], perl = TRUE)
   number <- switch(tolower(value), inf = Inf, "-inf" = -Inf, nan = NaN, suppressWarnings(as.numeric(value)))
   if (is.na(number) && !is.nan(number)) NULL else number
 }
@@ -148,4 +148,48 @@ parse_julia_cases <- function(dir, cases, parser = julia_parser_script()) {
     if (is.na(verdict)) return(case_failure("the parser gave no verdict: ", paste(tail(output, 3), collapse = " ")))
     if (verdict == "ok") list(passed = TRUE, reason = "") else case_failure("tree-sitter: ", verdict)
   }), cases)
+}
+
+# mrgsolve: each case's file compiled by mread and simulated by mrgsim at the case's output
+# times with the deSolve test's tolerances, on the given number of parallel workers (each
+# model compiles for seconds). Returns a list of list(passed, reason), named by case.
+run_mrgsolve_cases <- function(dir, cases, cores = min(2L, parallel::detectCores())) {
+  work <- tempfile("mrgsolve-cases")
+  dir.create(work)
+  on.exit(unlink(work, recursive = TRUE), add = TRUE)
+  run_case <- function(case) {
+    name <- paste0("case_", case)
+    build <- file.path(work, name)
+    dir.create(build)
+    file <- file.path(build, paste0(name, ".cpp"))
+    conversion <- convert_case_to(dir, case, "mrgsolve", file)
+    if (!is.null(conversion$error)) return(case_failure(conversion$error))
+    lines <- readLines(file)
+    times <- case_output_times(read_case_settings(dir, case))
+    compiler <- character()
+    utils::capture.output(compiled <- tryCatch(withCallingHandlers(
+      mrgsolve::mread(name, project = build, soloc = build, quiet = TRUE),
+      message = function(m) {
+        compiler <<- c(compiler, strsplit(conditionMessage(m), "\n", fixed = TRUE)[[1]])
+        invokeRestart("muffleMessage")
+      }), error = function(e) e))
+    if (inherits(compiled, "error")) {
+      first <- grep("error:", compiler, value = TRUE, fixed = TRUE)[1]
+      return(case_failure("mread: ", gsub("\\s+", " ", conditionMessage(compiled)),
+                          if (!is.na(first)) paste0(" ", trimws(first))))
+    }
+    simulated <- tryCatch(suppressMessages(mrgsolve::mrgsim_df(
+      compiled, end = -1, add = times, rtol = 1e-10, atol = 1e-12, maxsteps = 1e6)), error = function(e) e)
+    if (inherits(simulated, "error")) return(case_failure("mrgsim: ", conditionMessage(simulated)))
+    table <- as.matrix(simulated[, setdiff(names(simulated), "ID"), drop = FALSE])
+    if (nrow(table) != length(times) || any(abs(table[, "time"] - times) > 1e-12 * max(1, abs(times)))) {
+      return(case_failure("mrgsim returned ", nrow(table), " rows for ", length(times), " output times"))
+    }
+    judge_case_values(dir, case, highest_level_file(dir, case), table_values(table, lines, "(?:double )?"),
+                      conversion$renamed)
+  }
+  results <- parallel::mclapply(cases, function(case) {
+    tryCatch(run_case(case), error = function(e) case_failure("the run stopped: ", conditionMessage(e)))
+  }, mc.cores = cores, mc.preschedule = FALSE)
+  stats::setNames(lapply(results, function(r) if (is.list(r)) r else case_failure("the worker failed: ", r)), cases)
 }
