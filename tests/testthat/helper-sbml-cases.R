@@ -96,11 +96,14 @@ renamed_identifiers <- function(console) {
 # generated model does not report it), by its name in the generated file; renamed maps SBML
 # identifiers to those names (a file may also report a renamed identifier by its own name).
 # A species is converted to the amount or concentration that the settings ask for with the
-# size of its compartment. Returns list(passed, reason).
-judge_case_values <- function(dir, case, input, values_of, renamed = character()) {
+# size of its compartment. rows, when given, are the output times (by index) that the
+# simulation reports, for a tool that leaves some out. Returns list(passed, reason).
+judge_case_values <- function(dir, case, input, values_of, renamed = character(), rows = NULL) {
   settings <- read_case_settings(dir, case)
   expected <- read_case_results(dir, case)
+  if (!is.null(rows)) expected <- expected[rows, , drop = FALSE]
   times <- case_output_times(settings)
+  if (!is.null(rows)) times <- times[rows]
   simulated_values <- function(id) {
     values <- if (id %in% names(renamed)) values_of(renamed[[id]])
     if (is.null(values)) values_of(id) else values

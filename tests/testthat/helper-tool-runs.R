@@ -193,3 +193,58 @@ run_mrgsolve_cases <- function(dir, cases, cores = min(2L, parallel::detectCores
   }, mc.cores = cores, mc.preschedule = FALSE)
   stats::setNames(lapply(results, function(r) if (is.list(r)) r else case_failure("the worker failed: ", r)), cases)
 }
+
+# The library into which tools/install-test-tools.sh installs ubiquity and what it needs.
+ubiquity_library <- function() file.path(tools::R_user_dir("velkor", "cache"), "ubiquity-library")
+
+# ubiquity is there when its library holds it.
+have_ubiquity <- function() file.exists(file.path(ubiquity_library(), "ubiquity", "DESCRIPTION"))
+
+# ubiquity: each case's system file built by build_system (which compiles its C code) and
+# simulated by run_simulation_ubiquity at the case's output times with the deSolve test's
+# tolerances, in child R processes that load ubiquity from its own library (ubiquity-cases.R),
+# one per worker. Returns a list of list(passed, reason), named by case.
+run_ubiquity_cases <- function(dir, cases, cores = min(2L, parallel::detectCores())) {
+  work <- tempfile("ubiquity-cases")
+  dir.create(work)
+  on.exit(unlink(work, recursive = TRUE), add = TRUE)
+  folders <- file.path(work, paste0("case_", cases))
+  conversions <- mapply(function(case, folder) {
+    dir.create(folder)
+    convert_case_to(dir, case, "ubiquity", file.path(folder, "system.txt"))
+  }, cases, folders, SIMPLIFY = FALSE)
+  runnable <- which(vapply(conversions, function(p) is.null(p$error), TRUE))
+  lines <- vapply(runnable, function(i) {
+    times <- case_output_times(read_case_settings(dir, cases[i]))
+    paste0(folders[i], "\t", paste(exact_numbers(times), collapse = " "))
+  }, "")
+  worker_of <- rep_len(seq_len(cores), length(lines))
+  logs <- parallel::mclapply(seq_len(cores), function(worker) {
+    listing <- file.path(work, sprintf("listing-%d.txt", worker))
+    writeLines(lines[worker_of == worker], listing)
+    suppressWarnings(system2(file.path(R.home("bin"), "Rscript"),
+                             c("--vanilla", shQuote(test_path("ubiquity-cases.R")), shQuote(ubiquity_library()),
+                               shQuote(listing)), stdout = TRUE, stderr = TRUE))
+  }, mc.cores = cores)
+  stats::setNames(lapply(seq_along(cases), function(i) {
+    p <- conversions[[i]]
+    if (!is.null(p$error)) return(case_failure(p$error))
+    error <- file.path(folders[i], "error.txt")
+    if (file.exists(error)) {
+      return(case_failure("ubiquity: ", gsub(paste0(folders[i], "/"), "", paste(readLines(error), collapse = " "), fixed = TRUE)))
+    }
+    simout <- file.path(folders[i], "simout.csv")
+    if (!file.exists(simout)) {
+      return(case_failure("the ubiquity run stopped before the case: ", paste(tail(unlist(logs), 3), collapse = " ")))
+    }
+    table <- as.matrix(utils::read.csv(simout, check.names = FALSE))
+    # ubiquity leaves out the start time, at which it places its dosing events
+    times <- case_output_times(read_case_settings(dir, cases[i]))[-1]
+    if (nrow(table) != length(times) || any(abs(table[, "time"] - times) > 1e-9 * pmax(1, abs(times)))) {
+      return(case_failure("ubiquity reported ", nrow(table), " rows for ", length(times), " output times after the start"))
+    }
+    judge_case_values(dir, cases[i], highest_level_file(dir, cases[i]),
+                      table_values(table, readLines(file.path(folders[i], "system.txt"))), p$renamed,
+                      rows = seq_along(times) + 1)
+  }), cases)
+}
