@@ -52,7 +52,7 @@ exact_numbers <- function(values) sprintf("%.17g", values)
 # ode15s starts from a zero slope, and with tight tolerances its first error test fails
 # on a model whose slope at the start is not zero (MATLAB computes a consistent slope).
 # Returns a list of list(passed, reason), named by case.
-run_matlab_cases <- function(dir, cases, octave = Sys.which("octave-cli"), time_limit = 1800) {
+run_matlab_cases <- function(dir, cases, octave = Sys.which("octave-cli"), time_limit = 300) {
   work <- tempfile("matlab-cases")
   dir.create(work)
   on.exit(unlink(work, recursive = TRUE), add = TRUE)
@@ -182,7 +182,7 @@ run_mrgsolve_cases <- function(dir, cases, cores = min(2L, parallel::detectCores
       compiled, end = -1, add = times, rtol = 1e-10, atol = 1e-12, maxsteps = 1e6)), error = function(e) e)
     if (inherits(simulated, "error")) return(case_failure("mrgsim: ", conditionMessage(simulated)))
     table <- as.matrix(simulated[, setdiff(names(simulated), "ID"), drop = FALSE])
-    if (nrow(table) != length(times) || any(abs(table[, "time"] - times) > 1e-12 * max(1, abs(times)))) {
+    if (nrow(table) != length(times) || any(abs(table[, "time"] - times) > 1e-12 * pmax(1, abs(times)))) {
       return(case_failure("mrgsim returned ", nrow(table), " rows for ", length(times), " output times"))
     }
     judge_case_values(dir, case, highest_level_file(dir, case), table_values(table, lines, "(?:double )?"),
@@ -233,11 +233,11 @@ run_ubiquity_cases <- function(dir, cases, cores = min(2L, parallel::detectCores
     if (file.exists(error)) {
       return(case_failure("ubiquity: ", gsub(paste0(folders[i], "/"), "", paste(readLines(error), collapse = " "), fixed = TRUE)))
     }
-    simout <- file.path(folders[i], "simout.csv")
+    simout <- file.path(folders[i], "simout.rds")
     if (!file.exists(simout)) {
       return(case_failure("the ubiquity run stopped before the case: ", paste(tail(unlist(logs), 3), collapse = " ")))
     }
-    table <- as.matrix(utils::read.csv(simout, check.names = FALSE))
+    table <- as.matrix(readRDS(simout))
     # ubiquity leaves out the start time, at which it places its dosing events
     times <- case_output_times(read_case_settings(dir, cases[i]))[-1]
     if (nrow(table) != length(times) || any(abs(table[, "time"] - times) > 1e-9 * pmax(1, abs(times)))) {

@@ -1,7 +1,7 @@
 # Builds and simulates ubiquity system files in this R process, for the ubiquity test:
 #   Rscript ubiquity-cases.R LIBRARY LISTING
 # LISTING has one line for each case: its folder (holding system.txt) and its output times,
-# separated by tabs. Each folder receives simout.csv, the simulation at the output times, or
+# separated by tabs. Each folder receives simout.rds, the simulation (a data frame), or
 # error.txt, what went wrong.
 arguments <- commandArgs(trailingOnly = TRUE)
 .libPaths(c(arguments[1], .libPaths()))
@@ -23,7 +23,7 @@ run_case <- function(folder, times) {
   cfg <- system_set_option(cfg, group = "solver", option = "atol", 1e-12)
   cfg <- system_set_option(cfg, group = "solver", option = "maxsteps", 1e6)
   som <- suppressWarnings(run_simulation_ubiquity(parameters, cfg))
-  utils::write.csv(som$simout, file.path(folder, "simout.csv"), row.names = FALSE)
+  saveRDS(som$simout, file.path(folder, "simout.rds"))
 }
 
 for (entry in listing) {
