@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing velkor need, when missing.
 set -euo pipefail
-needed="r-base-dev r-cran-rcpp libsbml5-dev r-cran-testthat r-cran-desolve pkg-config valgrind"
+needed="r-base-dev r-cran-rcpp libsbml5-dev r-cran-testthat r-cran-desolve pkg-config libxml2-dev valgrind"
 missing=""
 for p in $needed; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

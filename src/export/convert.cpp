@@ -15,6 +15,7 @@
 #include "export/conversion.h"
 #include "export/conversion_factors.h"
 #include "export/function_expansion.h"
+#include "export/input_guards.h"
 #include "export/reserved_names.h"
 #include "export/species_refs.h"
 #include "export/stoichiometry_patch.h"
@@ -80,7 +81,8 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     if (input.empty()) Rcpp::stop("Input file path is empty.\n");
     std::string output = Rcpp::as<std::string>(outputFile);
 
-    // 2. Reading.
+    // 2. Reading, behind the guards that keep libSBML and the passes within bounds.
+    velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardInputFile(input); });
     SBMLReader reader;
     std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(input));
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) + document->getNumErrors(LIBSBML_SEV_FATAL);
@@ -94,6 +96,7 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     if (document->getModel() == nullptr) {
         Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  Nothing was written.");
     }
+    velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardModel(*document); });
 
     // 3. Rules and initial assignments without math.
     Model* model = document->getModel();
