@@ -279,8 +279,8 @@ void checkFormula(const Formula& formula) {
         const ASTNode* node = pending.back().first;
         unsigned int depth = pending.back().second;
         pending.pop_back();
-        if (depth > maxFormulaDepth) {
-            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxFormulaDepth) +
+        if (depth > maxTreeDepth) {
+            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
                                " levels");
         }
         unsigned int children = node->getNumChildren();
@@ -527,8 +527,8 @@ void checkFunctionDefinitions(const Model& model, const std::vector<Formula>& fo
             throw GuardRefusal(formula.owner + ": formula grows past " + std::to_string(static_cast<long>(maxExpandedNodes)) +
                                " nodes when its function calls are expanded");
         }
-        if (size.depth > maxFormulaDepth) {
-            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxFormulaDepth) +
+        if (size.depth > maxTreeDepth) {
+            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
                                " levels when its function calls are expanded");
         }
     }

@@ -27,11 +27,14 @@ namespace velkor {
 
 // XML elements nested deeper than this anywhere in a file are refused.
 const unsigned int maxXmlDepth = 1000;
-// Formulas nested deeper than this (MathML elements below <math>, or levels of a parsed
-// formula) are refused, before and after function definitions are expanded.
+// Formulas nested deeper than this, counted in MathML elements below <math>, are refused.
 const unsigned int maxFormulaDepth = 500;
 // One operation with more operands than this is refused.
 const unsigned int maxFormulaWidth = 1000;
+// libSBML holds a sum or product of many operands (and a Level 1 formula parsed from its
+// text) as a chain of operations on two, one level per operand; formula trees deeper than
+// this, as read or once function calls are expanded, are refused.
+const unsigned int maxTreeDepth = maxFormulaDepth + maxFormulaWidth;
 // Calls of function definitions nested deeper than this are refused.
 const unsigned int maxCallDepth = 100;
 // Assignment rules, initial assignments and kinetic laws that read each other in a chain
@@ -53,8 +56,8 @@ public:
 // is missing, unreadable or not well-formed passes, so that libSBML reports it.
 void guardInputFile(const std::string& path);
 
-// After the read, on the model: every formula keeps within the depth and width limits
-// (Level 1 formulas are parsed from text here), and none is missing a piece that
+// After the read, on the model: every formula tree keeps within maxTreeDepth and
+// maxFormulaWidth (Level 1 formulas are parsed from text here), and none is missing a piece that
 // libSBML's own code assumes is there (a lambda's body or argument name, the operator
 // of an application, the argument of rateOf). A formula that is too deep is taken
 // apart here without recursion, so that freeing the document stays safe.
@@ -62,7 +65,7 @@ void guardModelMath(SBMLDocument& document);
 
 // Also after the read, on the model: function definitions call neither themselves nor
 // each other in a cycle, nest calls at most maxCallDepth deep and expand to at most
-// maxExpandedNodes nodes and maxFormulaDepth levels; assignment rules and initial
+// maxExpandedNodes nodes and maxTreeDepth levels; assignment rules and initial
 // assignments form no cycle. Linear in the size of the model's math.
 void guardModelDependencies(const SBMLDocument& document);
 

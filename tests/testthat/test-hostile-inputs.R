@@ -21,7 +21,8 @@ hostile_cases <- list(
   list("stoichiometry", 5000, "file", "line 2, <stoichiometryMath> in 'J0': formula nested deeper than 500 levels"),
   list("wide", 100000, "file", "line 3, <kineticLaw> in 'J0': formula with more than 1000 operands in one operation"),
   list("wide", 5000, "file", "line 3, <kineticLaw> in 'J0': formula with more than 1000 operands in one operation"),
-  list("level1", 100000, "math", "kinetic law of reaction 'J0': formula nested deeper than 500 levels"),
+  list("level1", 100000, "math", "kinetic law of reaction 'J0': formula nested deeper than 1500 levels"),
+  list("level1", 1501, "math", "kinetic law of reaction 'J0': formula nested deeper than 1500 levels"),
   list("no_body", 1, "math", "function definition 'f' has no body"),
   list("empty_bvar", 1, "math", "function definition 'f' has no body"),
   list("no_operator", 1, "math", "kinetic law of reaction 'J0': formula with an operation that has no operator"),
@@ -129,4 +130,11 @@ test_that("models just within the limits are read and converted", {
     expect_true(file.exists(output), label = path)
     unlink(output)
   }
+  # libSBML holds a sum of 1500 terms as a chain of 1500 additions: the listing of a
+  # handle recurses that deep.
+  path <- file.path(dir, "level1.xml")
+  writeLines(hostile_sbml("level1", 1500), path, sep = "")
+  capture.output(model <- getModel(path))
+  listing <- capture.output(result <- getReactionMath(model))
+  expect_identical(listing, paste0("Reaction 0, formula: ", paste(rep("p", 1500), collapse = " + ")))
 })
