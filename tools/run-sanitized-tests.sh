@@ -32,7 +32,7 @@ if ! R_MAKEVARS_USER="$work/Makevars" MAKEFLAGS="${MAKEFLAGS:--j$(nproc)}" \
   exit 1
 fi
 
-if ! nm -D "$work/lib/velkor/libs/velkor.so" | grep -q "__asan_init"; then
+if ! nm -D "$work/lib/velkor/libs/velkor.so" | grep "__asan_init" > /dev/null; then
   echo "The sanitizer build of velkor is not instrumented."
   echo "0 passed, 1 failed"
   exit 1

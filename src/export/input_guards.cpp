@@ -242,6 +242,9 @@ unsigned int fewestChildren(ASTNodeType_t type) {
         case AST_FUNCTION_POWER:
         case AST_RELATIONAL_NEQ:
         case AST_FUNCTION_DELAY:
+        case AST_FUNCTION_QUOTIENT:
+        case AST_FUNCTION_REM:
+        case AST_LOGICAL_IMPLIES:
             return 2;
         case AST_MINUS:
         case AST_FUNCTION_ROOT:
@@ -507,7 +510,10 @@ void checkFunctionDefinitions(const Model& model, const std::vector<Formula>& fo
         const ASTNode* lambda = model.getFunctionDefinition(i)->getMath();
         for (unsigned int a = 0; a + 1 < lambda->getNumChildren(); ++a) {
             const char* argument = lambda->getChild(a)->getName();
-            if (argument == nullptr) continue;
+            if (argument == nullptr) {
+                uses[i].push_back(0);
+                continue;
+            }
             std::string name(argument);
             uses[i].push_back(afterChildren<double>(definition, [&](const ASTNode* node, const double* children, unsigned int count) {
                 const std::size_t* callee = called(node);
