@@ -469,7 +469,7 @@ void checkFunctionDefinitions(const Model& model, const std::vector<Formula>& fo
     std::vector<std::size_t> cycle = calls.findCycle(order);
     if (!cycle.empty()) {
         std::vector<std::string> path;
-        for (std::size_t node : cycle) path.push_back(inQuotes(names[node]));
+        for (std::size_t node : cycle) path.push_back(names[node]);
         throw GuardRefusal("function definitions call each other in a cycle: " + joinPath(path));
     }
     std::vector<std::size_t> next, length;

@@ -33,7 +33,7 @@ hostile_cases <- list(
   list("calls", 300, "conversion", "function definitions nest calls deeper than 100 levels: f1 -> f2 -> f3 -> ... -> f300 -> g"),
   list("calls", 3000, "conversion", "function definitions nest calls deeper than 100 levels: f1 -> f2 -> f3 -> ... -> f3000 -> g"),
   list("self", 1, "conversion", "function definition 'f' calls itself"),
-  list("mutual", 1, "conversion", "function definitions call each other in a cycle: 'f' -> 'g' -> 'f'"),
+  list("mutual", 1, "conversion", "function definitions call each other in a cycle: f -> g -> f"),
   list("doubling", 40, "conversion", "function definition 'f16': formula grows past 1000000 nodes when its function calls are expanded"),
   list("rule_cycle", 2, "conversion", "assignment rules form a cycle: a1 -> a2 -> a1"),
   list("rule_cycle", 500, "conversion", "assignment rules form a cycle: a1 -> a2 -> a3 -> ... -> a500 -> a1"),
