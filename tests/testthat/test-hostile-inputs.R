@@ -65,6 +65,8 @@ test_that("every routine ends within seconds on hostile input, refusing what it 
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
   output <- file.path(dir, "model.R")
   routines <- c("convertReactions", "getModel", "echoSBML", "printSBML")
+  # The sanitizers' runtime slows libSBML's reading of 20,000 rules to a few seconds.
+  time_bound <- if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 30 else 10
   refusing <- list(file = routines, math = routines[1:2], conversion = routines[1])
 
   for (case in hostile_cases) {
@@ -73,7 +75,7 @@ test_that("every routine ends within seconds on hostile input, refusing what it 
     for (routine in routines) {
       label <- sprintf("%s on %s", routine, basename(path))
       run <- hostile_run(routine, path, output)
-      expect_lt(run$seconds, 10, label = label)
+      expect_lt(run$seconds, time_bound, label = label)
       if (routine %in% refusing[[case[[3]]]]) {
         expect_identical(run$error, refusal(routine, path, case[[4]]), label = label)
       } else {
