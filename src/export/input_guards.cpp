@@ -94,10 +94,7 @@ std::size_t deepPart(const std::vector<OpenElement>& open) {
     return 0;
 }
 
-void startElement(void* data, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                  int attributeCount, int, const xmlChar** attributes) {
-    ScanState& state = *static_cast<ScanState*>(data);
-    if (!state.refusal.empty()) return;
+void scanElement(ScanState& state, const xmlChar* localname, int attributeCount, const xmlChar** attributes) {
     OpenElement element;
     element.name = reinterpret_cast<const char*>(localname);
     if (state.mathAt == 0) {
@@ -132,6 +129,18 @@ void startElement(void* data, const xmlChar* localname, const xmlChar*, const xm
     } else if (state.open.size() > maxXmlDepth) {
         state.refuse(state.place(deepPart(state.open)) + ": XML elements nested deeper than " +
                      std::to_string(maxXmlDepth) + " levels");
+    }
+}
+
+// libxml2 calls this from C: nothing may be thrown through its frames.
+void startElement(void* data, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                  int attributeCount, int, const xmlChar** attributes) {
+    ScanState& state = *static_cast<ScanState*>(data);
+    if (!state.refusal.empty()) return;
+    try {
+        scanElement(state, localname, attributeCount, attributes);
+    } catch (const std::exception& error) {
+        state.refuse(std::string("the scan of the file failed: ") + error.what());
     }
 }
 
