@@ -5,8 +5,9 @@
 Reads an SBML file, turns the model's reactions into rate rules (with its
 stoichiometry, conversion factors, local parameters, initial assignments and
 function definitions carried over), solves algebraic rules that are linear in a
-single undetermined variable, renames identifiers that the target reserves, and
-writes the model as one file for the target.
+single undetermined variable, renames identifiers that the target reserves or
+cannot take as names (such as those that begin with "_"), and writes the model as
+one file for the target.
 }
 \usage{
 convertReactions(inputFile, outputFile, format)

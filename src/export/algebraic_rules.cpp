@@ -71,21 +71,48 @@ std::set<std::string> undeterminedVariables(const Model* model) {
     return undetermined;
 }
 
-// Solves the first algebraic rule that can be solved; false when none can.
-bool solveOneRule(Model* model, std::set<std::string>& undetermined) {
+// SBML Level 1 has no constant attribute, and libSBML reads every Level 1 parameter and
+// compartment as constant, although a rule may set any of them. The parameters and
+// compartments of a Level 1 model that no assignment or rate rule sets; empty for the
+// other levels.
+std::set<std::string> levelOneVariables(const Model* model) {
+    std::set<std::string> variables;
+    if (model->getLevel() != 1) return variables;
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) variables.insert(model->getParameter(i)->getIdAttribute());
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        variables.insert(model->getCompartment(i)->getIdAttribute());
+    }
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (!rule->isAlgebraic()) variables.erase(rule->getVariable());
+    }
+    return variables;
+}
+
+// How many of names are in candidates; x becomes the last one counted.
+int countCandidates(const std::set<std::string>& names, const std::set<std::string>& candidates, std::string& x) {
+    int count = 0;
+    for (const std::string& name : names) {
+        if (candidates.count(name) != 0) {
+            ++count;
+            x = name;
+        }
+    }
+    return count;
+}
+
+// Solves the first algebraic rule that can be solved; false when none can. A rule of a
+// Level 1 model that names no undetermined variable is solved for the one Level 1
+// parameter or compartment that it names, if it names exactly one.
+bool solveOneRule(Model* model, std::set<std::string>& undetermined, std::set<std::string>& levelOne) {
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
         const Rule* rule = model->getRule(i);
         if (!rule->isAlgebraic() || !rule->isSetMath()) continue;
         std::set<std::string> names;
         collectNames(rule->getMath(), names);
-        int count = 0;
         std::string x;
-        for (const std::string& name : names) {
-            if (undetermined.count(name) != 0) {
-                ++count;
-                x = name;
-            }
-        }
+        int count = countCandidates(names, undetermined, x);
+        if (count == 0) count = countCandidates(names, levelOne, x);
         if (count != 1 || linearityIn(rule->getMath(), x) != 1) continue;
         std::unique_ptr<ASTNode> solution(solvedFor(rule->getMath(), x));
         delete model->removeRule(i);
@@ -93,12 +120,86 @@ bool solveOneRule(Model* model, std::set<std::string>& undetermined) {
         assignment->setVariable(x);
         assignment->setMath(solution.get());
         undetermined.erase(x);
+        levelOne.erase(x);
         return true;
     }
     return false;
 }
 
+// Rewrites, in place below and at node, the piecewise conditions that return no boolean;
+// true when it changed anything.
+bool makeConditionsBoolean(ASTNode* node, const Model* model) {
+    bool changed = false;
+    for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
+        if (makeConditionsBoolean(node->getChild(i), model)) changed = true;
+    }
+    if (node->getType() != AST_FUNCTION_PIECEWISE) return changed;
+    // The conditions are the children at odd positions; an otherwise-value, when there
+    // is one, stands at the even position last.
+    for (unsigned int i = 1; i < node->getNumChildren(); i += 2) {
+        const ASTNode* condition = node->getChild(i);
+        // A call of a function definition or a piecewise may return a boolean that cannot
+        // be told apart here; such a condition stays as it is.
+        const ASTNodeType_t type = condition->getType();
+        if (condition->returnsBoolean(model) || type == AST_FUNCTION || type == AST_FUNCTION_PIECEWISE ||
+            type == AST_LAMBDA) {
+            continue;
+        }
+        ASTNode* replacement;
+        if (condition->isNumber()) {
+            replacement = new ASTNode(condition->getValue() != 0 ? AST_CONSTANT_TRUE : AST_CONSTANT_FALSE);
+        } else {
+            replacement = new ASTNode(AST_RELATIONAL_NEQ);
+            replacement->addChild(condition->deepCopy());
+            ASTNode* zero = new ASTNode(AST_INTEGER);
+            zero->setValue(static_cast<long>(0));
+            replacement->addChild(zero);
+        }
+        node->replaceChild(i, replacement, true);
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
+
+std::unique_ptr<ASTNode> withBooleanConditions(const ASTNode* tree, const Model* model) {
+    if (tree == nullptr) return nullptr;
+    std::unique_ptr<ASTNode> copy(tree->deepCopy());
+    makeConditionsBoolean(copy.get(), model);
+    return copy;
+}
+
+// Gives element the formula with boolean conditions when that differs from its own, which
+// saved then keeps under position n.
+template <class Element>
+static void swapInBooleanConditions(Element* element, unsigned int n, const Model* model,
+                                    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>>& saved) {
+    if (!element->isSetMath()) return;
+    std::unique_ptr<ASTNode> math(element->getMath()->deepCopy());
+    if (!makeConditionsBoolean(math.get(), model)) return;
+    saved.emplace_back(n, std::unique_ptr<ASTNode>(element->getMath()->deepCopy()));
+    element->setMath(math.get());
+}
+
+BooleanConditionsForEvaluation::BooleanConditionsForEvaluation(Model* model) : model_(model) {
+    // Only SBML Level 3 Version 2 and later let a condition be a number; in the earlier
+    // levels libSBML's validation refuses such a formula, so it must see it as written.
+    if (model == nullptr || model->getLevel() < 3 || (model->getLevel() == 3 && model->getVersion() < 2)) return;
+    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> assignmentMath;  // not given back
+    for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
+        swapInBooleanConditions(model->getInitialAssignment(n), n, model, assignmentMath);
+    }
+    for (unsigned int n = 0; n < model->getNumRules(); ++n) {
+        swapInBooleanConditions(model->getRule(n), n, model, ruleMath_);
+    }
+}
+
+BooleanConditionsForEvaluation::~BooleanConditionsForEvaluation() {
+    for (const auto& entry : ruleMath_) {
+        if (Rule* rule = model_->getRule(entry.first)) rule->setMath(entry.second.get());
+    }
+}
 
 void collectNames(const ASTNode* tree, std::set<std::string>& names) {
     if (tree == nullptr) return;
@@ -143,7 +244,7 @@ int linearityIn(const ASTNode* tree, const std::string& variable) {
 
 bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* model) {
     if (assignment == nullptr || !assignment->isSetMath() || !isConstantFormula(assignment->getMath())) return false;
-    return std::isnan(SBMLTransforms::evaluateASTNode(assignment->getMath(), model));
+    return std::isnan(SBMLTransforms::evaluateASTNode(withBooleanConditions(assignment->getMath(), model).get(), model));
 }
 
 void removeNaNInitialAssignments(Model* model) {
@@ -161,6 +262,7 @@ void removeNaNInitialAssignments(Model* model) {
 void solveLinearAlgebraicRules(Model* model) {
     if (model == nullptr) return;
     std::set<std::string> undetermined = undeterminedVariables(model);
-    while (solveOneRule(model, undetermined)) {
+    std::set<std::string> levelOne = levelOneVariables(model);
+    while (solveOneRule(model, undetermined, levelOne)) {
     }
 }

@@ -5,8 +5,11 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 LIBSBML_CPP_NAMESPACE_USE
 
@@ -29,8 +32,35 @@ bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* m
 // its target (parameter, compartment, species or species reference) the value NaN.
 void removeNaNInitialAssignments(Model* model);
 
+// SBML reads a piecewise condition that is a number as true when the number is not zero;
+// libSBML's evaluator takes a condition as true only when it evaluates to exactly 1, so
+// that piecewise(0, 5, 1) gives 1 there instead of 0. A copy of tree in which every
+// condition that does not return a boolean is made one: a number becomes true or false, any
+// other formula c becomes c != 0. A condition that calls a function definition, or is itself
+// a piecewise, stays as it is.
+std::unique_ptr<ASTNode> withBooleanConditions(const ASTNode* tree, const Model* model);
+
+// For as long as it lives, the model's rules carry withBooleanConditions of their formulas,
+// so that libSBML's evaluation of initial assignments, which evaluates the rules that they
+// read, takes every condition as SBML means it; the rules get their own formulas back when
+// it ends. The initial assignments are rewritten for good: nothing writes them. Only in
+// SBML Level 3 Version 2 and later, where a condition may be a number.
+class BooleanConditionsForEvaluation {
+public:
+    explicit BooleanConditionsForEvaluation(Model* model);
+    ~BooleanConditionsForEvaluation();
+    BooleanConditionsForEvaluation(const BooleanConditionsForEvaluation&) = delete;
+    BooleanConditionsForEvaluation& operator=(const BooleanConditionsForEvaluation&) = delete;
+
+private:
+    Model* model_;
+    std::vector<std::pair<unsigned int, std::unique_ptr<ASTNode>>> ruleMath_;  // rule index, own formula
+};
+
 // Turns every algebraic rule that names exactly one undetermined variable, and is linear
-// in it, into an assignment rule for that variable.
+// in it, into an assignment rule for that variable. In a Level 1 model, which cannot mark
+// anything constant, a rule that names no undetermined variable may be solved so for the
+// one parameter or compartment that it names.
 void solveLinearAlgebraicRules(Model* model);
 
 #endif

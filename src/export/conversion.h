@@ -22,6 +22,19 @@ extern std::map<std::string, std::string> renameMap;
 // assignment rule defines; a null tree stands for a derivative that is identically zero.
 extern std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
 
+// The two ways to libSBML's five conversions: through libSBML's converters, each of which
+// validates the whole document before it converts, or directly after one validation
+// (model_conversions.h), which gives the same model.
+enum class ConversionRoute { Converters, Direct };
+
+// One whole conversion after the argument checks: reading, the model passes along the
+// route given, renaming, the summary and the writer. A model that the direct route hands
+// back is read again and converted through libSBML's converters, which refuse it in their
+// own words. When convertedModel is given it receives the converted document as SBML
+// text, as it stands when the writer gets it. Returns the route that converted the model.
+ConversionRoute runConversion(const std::string& input, const std::string& output, const std::string& format,
+                   ConversionRoute route, std::string* convertedModel = nullptr);
+
 // The writers. Each borrows the converted document and writes the file at the path.
 void writeFileR(SBMLDocument* document, std::string outputFile);
 void writeFileMrgsolve(SBMLDocument* document, std::string outputFile);

@@ -6,6 +6,11 @@
 // it is read, so that it is released on every path out of the conversion: after the
 // writer returns, on any stop, and when an R warning turns into an error
 // (options(warn = 2)) and unwinds through here as an exception.
+//
+// libSBML's five conversions are asked for along the direct route: the document is
+// validated once and converted without libSBML's validation before each conversion
+// (model_conversions.h). A model that the validation refuses goes through libSBML's
+// converters from a fresh reading of the file, so that libSBML lists its refusal.
 #include <Rcpp.h>
 #include <sbml/SBMLTypes.h>
 #include <sbml/conversion/ConversionProperties.h>
@@ -16,11 +21,13 @@
 #include "export/conversion_factors.h"
 #include "export/function_expansion.h"
 #include "export/input_guards.h"
+#include "export/model_conversions.h"
 #include "export/reserved_names.h"
 #include "export/species_refs.h"
 #include "export/stoichiometry_patch.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -57,31 +64,47 @@ const FormatWriter formatWriters[] = {
     {"Ubiquity", writeFileUbiquity},
 };
 
-// Asks libSBML for one conversion with the option just added to properties; stops the
-// conversion with the document's log when libSBML reports failure. libSBML's log does
-// not always say why a converter refused, so the failed option is named as well.
-void requestConversion(SBMLDocument* document, ConversionProperties& properties,
-                       const std::string& option, const std::string& description) {
-    properties.addOption(option, true, description);
-    if (document->convert(properties) != LIBSBML_OPERATION_SUCCESS) {
-        Rcpp::Rcerr << "Unable to perform conversion due to the following:" << std::endl;
-        document->printErrors(Rcpp::Rcerr);
-        Rcpp::Rcerr << "libSBML could not perform the conversion \"" << option << "\"." << std::endl;
-        Rcpp::stop("Conversion failed.");
+// A model that the direct route cannot convert as libSBML's converters would: it is read
+// again and converted through them.
+struct ConvertersNeeded {};
+
+// Asks for libSBML's conversions, each with the option just added to the properties, along
+// the route chosen. Through the converters, a failure stops the conversion with the
+// document's log; libSBML's log does not always say why a converter refused, so the failed
+// option is named as well. Directly, the document is validated once, at the first request
+// whose converter would validate it, and anything the converters would refuse is handed
+// back to them.
+class ConversionRequests {
+public:
+    ConversionRequests(SBMLDocument* document, ConversionRoute route) : document_(document), route_(route) {}
+
+    void request(ConversionProperties& properties, const std::string& option, const std::string& description) {
+        properties.addOption(option, true, description);
+        if (route_ == ConversionRoute::Direct) {
+            if (!validated_ && converterValidates(option, document_->getModel())) {
+                if (!passesConverterValidation(document_)) throw ConvertersNeeded();
+                validated_ = true;
+            }
+            if (!convertDirectly(document_, option)) throw ConvertersNeeded();
+            return;
+        }
+        if (document_->convert(properties) != LIBSBML_OPERATION_SUCCESS) {
+            Rcpp::Rcerr << "Unable to perform conversion due to the following:" << std::endl;
+            document_->printErrors(Rcpp::Rcerr);
+            Rcpp::Rcerr << "libSBML could not perform the conversion \"" << option << "\"." << std::endl;
+            Rcpp::stop("Conversion failed.");
+        }
     }
-}
 
-}  // namespace
+private:
+    SBMLDocument* document_;
+    ConversionRoute route_;
+    bool validated_ = false;
+};
 
-void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
-    // 1. Arguments.
-    if (inputFile == nullptr) Rcpp::stop("Input file is not present.\n");
-    if (outputFile == nullptr) Rcpp::stop("Output file is not present.\n");
-    std::string input = Rcpp::as<std::string>(inputFile);
-    if (input.empty()) Rcpp::stop("Input file path is empty.\n");
-    std::string output = Rcpp::as<std::string>(outputFile);
-
-    // 2. Reading, behind the guards that keep libSBML and the passes within bounds.
+// Reads the SBML file behind the guards that keep libSBML and the passes within bounds;
+// stops when a guard refuses it, libSBML reports errors or the document holds no model.
+std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
     velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardInputFile(input); });
     SBMLReader reader;
     std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(input));
@@ -97,6 +120,27 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
         Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  Nothing was written.");
     }
     velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardModel(*document); });
+    return document;
+}
+
+}  // namespace
+
+void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
+    // 1. Arguments.
+    if (inputFile == nullptr) Rcpp::stop("Input file is not present.\n");
+    if (outputFile == nullptr) Rcpp::stop("Output file is not present.\n");
+    std::string input = Rcpp::as<std::string>(inputFile);
+    if (input.empty()) Rcpp::stop("Input file path is empty.\n");
+    std::string output = Rcpp::as<std::string>(outputFile);
+
+    runConversion(input, output, format, ConversionRoute::Direct);
+}
+
+namespace {
+
+// Steps 3 to 18: the model is reshaped into rules that a plain ODE/DAE solver can run.
+void reshapeModel(SBMLDocument* document, ConversionRoute route) {
+    ConversionRequests requests(document, route);
 
     // 3. Rules and initial assignments without math.
     Model* model = document->getModel();
@@ -149,16 +193,19 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     if (model->getNumReactions() > 0) {
         std::vector<std::unique_ptr<InitialAssignment>> held = holdInitialAssignmentsFromExpansion(model);
         ConversionProperties expansion;
-        prepareFunctionExpansion(document.get());
-        requestConversion(document.get(), expansion, "expandInitialAssignments", "Expanding Initial Assignments");
-        finishFunctionExpansion(document.get());
+        prepareFunctionExpansion(document);
+        {
+            BooleanConditionsForEvaluation conditions(model);
+            requests.request(expansion, "expandInitialAssignments", "Expanding Initial Assignments");
+        }
+        finishFunctionExpansion(document);
         returnHeldInitialAssignments(document->getModel(), held);
     }
     std::vector<StandIn> standIns = prepareReactionReplacement(document->getModel());
 
     // 9. Request 1: reactions become rate rules.
     ConversionProperties properties;
-    requestConversion(document.get(), properties, "replaceReactions", "Replace reactions with rateRules");
+    requests.request(properties, "replaceReactions", "Replace reactions with rateRules");
 
     // 10. The compartments get back what step 7 changed.
     model = document->getModel();
@@ -179,27 +226,49 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     addReactionRateRules(model, reactionRates);
 
     // 13. Request 2: local parameters become global ones.
-    requestConversion(document.get(), properties, "promoteLocalParameters", "Promote Local Parameters to Global");
+    requests.request(properties, "promoteLocalParameters", "Promote Local Parameters to Global");
 
     // 14. Initial assignments that are constant NaN.
     removeNaNInitialAssignments(document->getModel());
 
     // 15. Request 3: initial assignments are evaluated into values. Their evaluation
-    // expands function calls as request 4 does, so both run on prepared definitions.
-    prepareFunctionExpansion(document.get());
-    requestConversion(document.get(), properties, "expandInitialAssignments", "Expanding Initial Assignments");
+    // expands function calls as request 4 does, so both run on prepared definitions; it
+    // reads piecewise conditions that are numbers as SBML does only once they are made
+    // boolean.
+    prepareFunctionExpansion(document);
+    {
+        BooleanConditionsForEvaluation conditions(document->getModel());
+        requests.request(properties, "expandInitialAssignments", "Expanding Initial Assignments");
+    }
 
     // 16. Request 4: calls of function definitions are replaced by their bodies.
-    requestConversion(document.get(), properties, "expandFunctionDefinitions",
+    requests.request(properties, "expandFunctionDefinitions",
                       "Expand all function definitions in place");
-    finishFunctionExpansion(document.get());
+    finishFunctionExpansion(document);
 
     // 17. Algebraic rules linear in one undetermined variable.
     solveLinearAlgebraicRules(document->getModel());
 
     // 18. Request 5: rules sorted by dependency, with properties of its own.
     ConversionProperties sortProperties;
-    requestConversion(document.get(), sortProperties, "sortRules", "Sort rules by dependency");
+    requests.request(sortProperties, "sortRules", "Sort rules by dependency");
+}
+
+}  // namespace
+
+ConversionRoute runConversion(const std::string& input, const std::string& output, const std::string& format,
+                   ConversionRoute route, std::string* convertedModel) {
+    // 2. Reading.
+    std::unique_ptr<SBMLDocument> document = readDocument(input);
+
+    // 3 to 18. A model that the direct route hands back is converted again from the file.
+    try {
+        reshapeModel(document.get(), route);
+    } catch (const ConvertersNeeded&) {
+        route = ConversionRoute::Converters;
+        document = readDocument(input);
+        reshapeModel(document.get(), route);
+    }
 
     // 19. Identifiers that the format reserves get new names.
     renameReservedIdentifiers(document->getModel(), format);
@@ -211,11 +280,16 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
     Rcpp::Rcout << "Conversion completed." << std::endl;
     Rcpp::Rcout << "Number of ODEs - " << document->getModel()->getNumRules() << std::endl;
 
+    if (convertedModel != nullptr) {
+        std::unique_ptr<char, void (*)(void*)> text(writeSBMLToString(document.get()), std::free);
+        *convertedModel = text ? text.get() : "";
+    }
+
     // 22. The writer that the format names.
     for (const FormatWriter& entry : formatWriters) {
         if (format == entry.format) {
             entry.writer(document.get(), output);
-            return;
+            return route;
         }
     }
     Rcpp::stop("Unknown format '" + format +

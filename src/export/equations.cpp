@@ -1,9 +1,11 @@
 #include "export/equations.h"
 
+#include "export/algebraic_rules.h"
 #include "export/conversion.h"
 #include "r_warning.h"
 
 #include <cmath>
+#include <set>
 
 const ASTNode* variableRate(const Model* model, const ModelIndex& index, const std::string& id) {
     int32_t rule = rateRuleIndex(index, id);
@@ -39,8 +41,31 @@ AlgebraicLayout algebraicLayout(const Model* model, const ModelIndex& index) {
     layout.stateSpecies = speciesWithoutAssignmentRule(model, index);
     layout.algebraicRules = algebraicRuleIndices(model);
     layout.undetermined = undeterminedSpecies(model, index, layout.stateSpecies);
+    layout.speciesTakingRules = 0;
+    for (uint32_t position : layout.undetermined) {
+        const Species* species = model->getSpecies(layout.stateSpecies[position]);
+        // undetermined species have no rate rule
+        if (dilutionCompartment(model, index, species).empty()) ++layout.speciesTakingRules;
+    }
+    std::set<std::string> named;
+    for (uint32_t rule : layout.algebraicRules) collectNames(model->getRule(rule)->getMath(), named);
+    auto mayBeFixed = [&index, &named](const std::string& id) {
+        return named.count(id) != 0 && index.firstRule.count(id) == 0;
+    };
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        const Compartment* compartment = model->getCompartment(i);
+        if (!compartment->getConstant() && mayBeFixed(compartment->getIdAttribute())) {
+            layout.ruleVariables.push_back(compartment->getIdAttribute());
+        }
+    }
+    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
+        const Parameter* parameter = model->getParameter(i);
+        if (!parameter->getConstant() && mayBeFixed(parameter->getIdAttribute())) {
+            layout.ruleVariables.push_back(parameter->getIdAttribute());
+        }
+    }
     layout.formsDae = !layout.algebraicRules.empty() &&
-                      layout.undetermined.size() == layout.algebraicRules.size();
+                      layout.speciesTakingRules + layout.ruleVariables.size() == layout.algebraicRules.size();
     return layout;
 }
 
@@ -115,6 +140,15 @@ WriterModel prepareWriterModel(SBMLDocument* document, const std::string& target
     const Model* model = document->getModel();
     WriterModel writerModel{model, indexModel(model), {}, {}};
     writerModel.layout = algebraicLayout(model, writerModel.index);
+    const AlgebraicLayout& layout = writerModel.layout;
+    if (hasDaeForm && layout.formsDae) {
+        // The species take the first rules; the compartments and parameters the rest.
+        for (size_t j = 0; j < layout.ruleVariables.size(); ++j) {
+            const std::string& id = layout.ruleVariables[j];
+            writerModel.index.daeVariables.emplace_back(id, layout.algebraicRules[layout.speciesTakingRules + j]);
+            writerModel.index.daeVariableIds.insert(id);
+        }
+    }
     writerModel.timeZero = valuesAtTimeZero(model, writerModel.index);
     const std::vector<uint32_t>& rules = writerModel.layout.algebraicRules;
     if (hasDaeForm && !rules.empty() && !writerModel.layout.formsDae) {

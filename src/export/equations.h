@@ -29,12 +29,21 @@ std::string speciesRateExpression(const Model* model, const ModelIndex& index, c
                                   FormulaWriter writeFormula);
 
 // The state species, the algebraic rules and the undetermined species (positions among
-// the state species), and whether the rules make the model a DAE.
+// the state species), the compartments and parameters that the rules may fix, and whether
+// the rules make the model a DAE.
+//
+// In the DAE form each undetermined species that has neither a rate rule nor a dilution
+// term takes the next algebraic rule, in rule order, and the compartments and parameters
+// that the rules may fix take the rules left, so the rules form a DAE when they are exactly
+// as many as those: then every rule is written once.
 struct AlgebraicLayout {
     std::vector<uint32_t> stateSpecies;
     std::vector<uint32_t> algebraicRules;
     std::vector<uint32_t> undetermined;
-    bool formsDae;  // rules remain and they are as many as the undetermined species
+    size_t speciesTakingRules;               // undetermined species without rate or dilution
+    std::vector<std::string> ruleVariables;  // non-constant compartments, then parameters, that no
+                                             // rule drives and an algebraic rule names
+    bool formsDae;
 };
 
 AlgebraicLayout algebraicLayout(const Model* model, const ModelIndex& index);

@@ -1,5 +1,6 @@
 #include "export/queries.h"
 
+#include "export/algebraic_rules.h"
 #include "export/conversion.h"
 
 #include <sbml/SBMLTransforms.h>
@@ -115,7 +116,9 @@ static std::vector<uint32_t> undrivenIndices(unsigned int count, IdOf idOf, cons
     std::vector<uint32_t> result;
     for (unsigned int i = 0; i < count; ++i) {
         const std::string& id = idOf(i);
-        if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id)) result.push_back(i);
+        if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id) && index.daeVariableIds.count(id) == 0) {
+            result.push_back(i);
+        }
     }
     return result;
 }
@@ -159,6 +162,17 @@ std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& i
         states.push_back({parameter->getIdAttribute(), parameter->getValue(),
                           model->getRule(rule)->getMath(), "parameter"});
     }
+    for (const auto& variable : index.daeVariables) {
+        const std::string& id = variable.first;
+        const ASTNode* rule = model->getRule(variable.second)->getMath();
+        auto compartment = index.compartments.find(id);
+        if (compartment != index.compartments.end()) {
+            states.push_back({id, compartmentSize(compartment->second), rule, "compartment fixed by an algebraic rule",
+                              true});
+        } else if (const Parameter* parameter = model->getParameter(id)) {
+            states.push_back({id, parameter->getValue(), rule, "parameter fixed by an algebraic rule", true});
+        }
+    }
     if (states.empty() && speciesWithoutAssignmentRule(model, index).empty()) {
         states.push_back({"velkor_placeholder", 0.0, zeroNode(),
                           "placeholder state, not in the SBML model"});
@@ -198,7 +212,8 @@ std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIn
             if (index.parameterIds.count(variable) == 0 && index.compartments.count(variable) == 0) {
                 continue;
             }
-            double value = SBMLTransforms::evaluateASTNode(rule->getMath(), values, model);
+            double value = SBMLTransforms::evaluateASTNode(withBooleanConditions(rule->getMath(), model).get(),
+                                                           values, model);
             if (std::isfinite(value)) {
                 enter(variable, value);
                 progress = true;

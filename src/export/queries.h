@@ -17,17 +17,21 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 LIBSBML_CPP_NAMESPACE_USE
 
 // A state that is not a species: a compartment or parameter driven by a rate rule, or
-// the placeholder that keeps the state vector from being empty.
+// the placeholder that keeps the state vector from being empty; in the DAE form also a
+// compartment or parameter that an algebraic rule fixes, whose math is then that rule's
+// (0 = math) and not a rate.
 struct RateState {
     std::string id;
     double initialValue;
     const ASTNode* rateMath;  // owned by the model (or the process-wide zero node)
     const char* kindLabel;
+    bool algebraic = false;
 };
 
 // How a target spells the two special numbers.
@@ -47,6 +51,11 @@ struct ModelIndex {
     std::unordered_set<std::string> assignedVariables;       // variables of assignment rules
     std::unordered_map<std::string, const Compartment*> compartments;  // first with each id
     std::unordered_set<std::string> parameterIds;
+    // Filled only for a writer that writes the DAE form: the compartments and parameters
+    // that algebraic rules fix, each with the index of its rule among all rules. They are
+    // states then, neither fixed compartments nor free parameters.
+    std::vector<std::pair<std::string, uint32_t>> daeVariables;
+    std::unordered_set<std::string> daeVariableIds;
 };
 
 ModelIndex indexModel(const Model* model);
@@ -71,11 +80,12 @@ std::vector<uint32_t> undeterminedSpecies(const Model* model, const ModelIndex& 
 
 std::vector<std::string> assignmentRuleVariables(const Model* model);
 
-// Parameters that no rate rule and no assignment rule drives, in model order.
+// Parameters that no rate rule and no assignment rule drives and that are not DAE
+// variables, in model order.
 std::vector<uint32_t> freeParameterIndices(const Model* model, const ModelIndex& index);
 
-// Compartments that no rate rule and no assignment rule drives, in model order: their
-// size is a fixed value of the generated file.
+// Compartments that no rate rule and no assignment rule drives and that are not DAE
+// variables, in model order: their size is a fixed value of the generated file.
 std::vector<uint32_t> fixedCompartmentIndices(const Model* model, const ModelIndex& index);
 
 std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& index);

@@ -78,25 +78,82 @@ const char* const mathFunctionWords[] = {
     "max", "min",
     nullptr};
 
-// Which tables each format reserves; the first format that matches exactly decides.
+// Names that ubiquity's generated C code declares or uses itself: its template's
+// parameter arrays and functions, the arguments of its derivative function (the states are
+// declared in the same scope), and object-like macros of R.h and the headers that it
+// includes, which ubiquity's "#define" of every parameter, or a state's declaration, would
+// collide with.
+const char* const ubiquityWords[] = {
+    "parms", "forc", "initparams", "odeparms", "initforcs", "odeforcs", "N", "derivs", "neq", "t", "y",
+    "ydot", "yout", "ip", "error", "warning",
+    "PI", "NULL", "EOF", "stdin", "stdout", "stderr", "linux", "unix", "NA_REAL", "NA_INTEGER",
+    "NA_LOGICAL", "DOUBLE_DIGITS", "DOUBLE_EPS", "DOUBLE_XMAX", "DOUBLE_XMIN", "M_1_PI", "M_2_PI",
+    "M_2_SQRTPI", "M_LN10", "M_LN2", "M_LOG10E", "M_LOG2E", "M_PI_2", "M_PI_4", "M_SQRT1_2", "M_SQRT2",
+    nullptr};
+
+// Which SBML identifiers made with underscores a target cannot take as names. SBML lets an
+// identifier begin with "_" (libSBML's promotion of local parameters makes names such as
+// _J0_k1); R, rxode2, MATLAB and the parameter lists of mrgsolve and ubiquity want a letter
+// first, while Julia refuses only names made of underscores alone, which it reserves for
+// values that are assigned and never read.
+enum class UnderscoreNames { Accepted, NoLeadingUnderscore, NotOnlyUnderscores };
+
+// Which tables each format reserves, how it takes underscores, and the beginning of the
+// names that the target keeps for itself (ubiquity's SIMINT_...), if any; the first format
+// that matches exactly decides.
 struct FormatWords {
     const char* format;
-    const char* const* tables[3];
+    const char* const* tables[4];
+    UnderscoreNames underscores;
+    const char* reservedPrefix;
 };
 
 const FormatWords formatWords[] = {
-    {"R", {rWords, deSolveWords, nullptr}},
-    {"deSolve", {rWords, deSolveWords, nullptr}},
-    {"nlmixr2", {rWords, rxode2Words, nullptr}},
-    {"rxode2", {rWords, rxode2Words, nullptr}},
-    {"mrgsolve", {rWords, cppWords, mathFunctionWords}},
-    {"MATLAB", {matlabWords, mathFunctionWords, nullptr}},
-    {"matlab", {matlabWords, mathFunctionWords, nullptr}},
-    {"Julia", {juliaWords, mathFunctionWords, nullptr}},
-    {"julia", {juliaWords, mathFunctionWords, nullptr}},
-    {"ubiquity", {rWords, cppWords, mathFunctionWords}},
-    {"Ubiquity", {rWords, cppWords, mathFunctionWords}},
+    {"R", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"deSolve", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"nlmixr2", {rWords, rxode2Words}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"rxode2", {rWords, rxode2Words}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"mrgsolve", {rWords, cppWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"MATLAB", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"matlab", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"Julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr},
+    {"julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr},
+    {"ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords}, UnderscoreNames::NoLeadingUnderscore,
+     "SIMINT_"},
+    {"Ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords}, UnderscoreNames::NoLeadingUnderscore,
+     "SIMINT_"},
 };
+
+const FormatWords* formatEntry(const std::string& format) {
+    for (const FormatWords& entry : formatWords) {
+        if (format == entry.format) return &entry;
+    }
+    return nullptr;
+}
+
+// Whether the target refuses id for its form rather than as a word: for the way it is made
+// of underscores, or for beginning as the target's own names do.
+bool refusedForForm(const std::string& id, const FormatWords& entry) {
+    if (entry.reservedPrefix != nullptr && id.compare(0, std::string(entry.reservedPrefix).size(),
+                                                      entry.reservedPrefix) == 0) {
+        return true;
+    }
+    switch (entry.underscores) {
+    case UnderscoreNames::NoLeadingUnderscore:
+        return !id.empty() && id[0] == '_';
+    case UnderscoreNames::NotOnlyUnderscores:
+        return !id.empty() && id.find_first_not_of('_') == std::string::npos;
+    default:
+        return false;
+    }
+}
+
+// The first candidate for the new name of id: a reserved word gets "_" appended; a name
+// that the target refuses for its form gets a letter in front, which then neither begins
+// with "_" nor with the target's own prefix.
+std::string firstNewName(const std::string& id, bool refusedForm) {
+    return refusedForm ? "x" + id : id + "_";
+}
 
 // The kinds of element whose identifier the generated code uses as a name.
 bool isRenamedKind(int typeCode) {
@@ -113,20 +170,19 @@ void addReservedWords(std::set<std::string>& words, const char* const* table) {
 
 std::set<std::string> reservedWordsFor(const std::string& format) {
     std::set<std::string> words;
-    for (const FormatWords& entry : formatWords) {
-        if (format != entry.format) continue;
-        for (const char* const* table : entry.tables) {
+    if (const FormatWords* entry = formatEntry(format)) {
+        for (const char* const* table : entry->tables) {
             if (table != nullptr) addReservedWords(words, table);
         }
-        break;
     }
     return words;
 }
 
 void renameReservedIdentifiers(Model* model, const std::string& format) {
     renameMap.clear();
+    const FormatWords* entry = formatEntry(format);
+    if (entry == nullptr) return;
     const std::set<std::string> reserved = reservedWordsFor(format);
-    if (reserved.empty()) return;
 
     const std::vector<SBase*> elements = allElements(model);
 
@@ -139,8 +195,9 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     for (SBase* item : elements) {
         if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) continue;
         const std::string oldId = item->getIdAttribute();
-        if (reserved.count(oldId) == 0) continue;
-        std::string newId = oldId + "_";
+        const bool formRefused = refusedForForm(oldId, *entry);
+        if (reserved.count(oldId) == 0 && !formRefused) continue;
+        std::string newId = firstNewName(oldId, formRefused);
         while (used.count(newId) != 0 || reserved.count(newId) != 0) newId += "_";
         used.insert(newId);
         item->setIdAttribute(newId);

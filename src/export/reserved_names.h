@@ -1,5 +1,6 @@
 // Renaming of model identifiers that the target format reserves: words of the target
-// language, names of its math functions and the fixed names of the generated code.
+// language, names of its math functions and the fixed names of the generated code, and
+// identifiers that are valid in SBML but not as names of the target.
 #ifndef VELKOR_EXPORT_RESERVED_NAMES_H
 #define VELKOR_EXPORT_RESERVED_NAMES_H
 
@@ -17,7 +18,8 @@ void addReservedWords(std::set<std::string>& words, const char* const* table);
 std::set<std::string> reservedWordsFor(const std::string& format);
 
 // Renames every compartment, parameter, reaction, species and species reference whose
-// identifier the format reserves, updates every reference to it, records each rename in
+// identifier the format reserves, or that the target cannot take as a name for its form (a
+// leading "_" in most targets, ubiquity's own prefix SIMINT_), updates every reference to it, records each rename in
 // renameMap (new -> old) and reports it on the console. renameMap is cleared first.
 void renameReservedIdentifiers(Model* model, const std::string& format);
 

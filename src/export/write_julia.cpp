@@ -6,6 +6,7 @@
 #include "export/equations.h"
 #include "export/output_file.h"
 #include "export/queries.h"
+#include "export/write_mrgsolve.h"
 #include "formula/formula.h"
 
 #include <Rcpp.h>
@@ -94,7 +95,10 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
         out << "#   obs = [observables(sol.u[i], p, sol.t[i]) for i in eachindex(sol.t)]\n";
         out << "#\n";
     }
-    out << "using DifferentialEquations\n\n";
+    out << "using DifferentialEquations\n";
+    // factorial is written through gamma, which Julia has from SpecialFunctions.
+    if (rulesUse(model, AST_FUNCTION_FACTORIAL)) out << "using SpecialFunctions\n";
+    out << "\n";
     const std::vector<uint32_t> P = freeParameterIndices(model, index);
 
     // The derivative function
@@ -123,8 +127,8 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
         }
     }
     for (size_t j = 0; j < R.size(); ++j) {
-        out << "    du[" << n + j + 1 << "] = " << juliaFormula(R[j].rateMath) << "  # " << R[j].id << " ("
-            << R[j].kindLabel << ")\n";
+        out << "    du[" << n + j + 1 << "] = " << juliaFormula(R[j].rateMath) << "  # "
+            << (R[j].algebraic ? "algebraic rule fixing " + R[j].id : R[j].id + " (" + R[j].kindLabel + ")") << "\n";
     }
     if (!layout.formsDae) {
         for (uint32_t rule : A) {
@@ -174,7 +178,7 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
             out << "M[" << k + 1 << ", " << k + 1 << "] = 1.0  # " << model->getSpecies(S[k])->getIdAttribute() << "\n";
         }
         for (size_t j = 0; j < R.size(); ++j) {
-            out << "M[" << n + j + 1 << ", " << n + j + 1 << "] = 1.0  # " << R[j].id << "\n";
+            if (!R[j].algebraic) out << "M[" << n + j + 1 << ", " << n + j + 1 << "] = 1.0  # " << R[j].id << "\n";
         }
         out << "\nmassbalances = ODEFunction(massbalances!; mass_matrix = M)\n";
         out << "prob = ODEProblem(massbalances, u0, tspan, p)\n";

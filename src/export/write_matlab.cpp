@@ -162,6 +162,9 @@ void writeFileMatlab(SBMLDocument* document, std::string outputFile) {
             if (ruleOfRow[position] < 0) continue;
             out << "    M(" << position + 1 << ", " << position + 1 << ") = 0; % " << speciesId(position) << "\n";
         }
+        for (size_t j = 0; j < R.size(); ++j) {
+            if (R[j].algebraic) out << "    M(" << n + j + 1 << ", " << n + j + 1 << ") = 0; % " << R[j].id << "\n";
+        }
         out << "    opts = odeset('Mass', M, 'MassSingular', 'yes');\n\n";
         out << "    [t, y] = ode15s(@massBalances, tspan, y0, opts);\n\n";
     } else {
@@ -196,8 +199,8 @@ void writeFileMatlab(SBMLDocument* document, std::string outputFile) {
         }
     }
     for (size_t j = 0; j < R.size(); ++j) {
-        out << "        dydt(" << n + j + 1 << ") = " << velkor::formulaToInfixMatlab(R[j].rateMath) << "; % " << R[j].id
-            << " (" << R[j].kindLabel << ")\n";
+        out << "        dydt(" << n + j + 1 << ") = " << velkor::formulaToInfixMatlab(R[j].rateMath) << "; % "
+            << (R[j].algebraic ? "algebraic rule fixing " + R[j].id : R[j].id + " (" + R[j].kindLabel + ")") << "\n";
     }
     if (!layout.formsDae) {
         for (uint32_t rule : A) {

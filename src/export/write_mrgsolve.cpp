@@ -16,11 +16,15 @@
 #include <sstream>
 #include <vector>
 
-bool rulesUsePiecewise(const Model* model) {
+bool rulesUse(const Model* model, ASTNodeType_t type) {
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        if (velkor::hasPiecewise(model->getRule(i)->getMath())) return true;
+        if (velkor::hasNodeOfType(model->getRule(i)->getMath(), type)) return true;
     }
     return false;
+}
+
+bool rulesUsePiecewise(const Model* model) {
+    return rulesUse(model, AST_FUNCTION_PIECEWISE);
 }
 
 std::string formulaWithTimeName(const ASTNode* formula, const char* timeName) {

@@ -120,7 +120,8 @@ void writeFileR(SBMLDocument* document, std::string outputFile) {
     for (size_t j = 0; j < R.size(); ++j) {
         out << "         " << rQuotedName(R[j].id) << " = ";
         writeNumber(out, R[j].initialValue, rSpellings)
-            << separator(nS + j, total, ",") << "   ## " << R[j].kindLabel << ", integrated" << "\n";
+            << separator(nS + j, total, ",") << "   ## " << R[j].kindLabel << (R[j].algebraic ? "" : ", integrated")
+            << "\n";
     }
     out << "                    )" << "\n";
     out << "\n";
@@ -158,7 +159,7 @@ void writeFileR(SBMLDocument* document, std::string outputFile) {
                 << separator(k, total, ",") << "\n";
         }
         for (size_t j = 0; j < R.size(); ++j) {
-            out << "         " << rQuotedName(R[j].id) << " = " << rFormula(R[j].rateMath)
+            out << "         " << rQuotedName(R[j].id) << " = " << (R[j].algebraic ? "0" : rFormula(R[j].rateMath))
                 << separator(nS + j, total, ",") << "\n";
         }
         out << "   )})" << "\n";
@@ -223,8 +224,13 @@ void writeFileR(SBMLDocument* document, std::string outputFile) {
             }
         }
         for (const RateState& state : R) {
-            out << "   res_" << state.id << " = derivs[[\"" << sourceName(state.id) << "\"]] - ("
-                << rFormula(state.rateMath) << ")" << "\n";
+            if (state.algebraic) {
+                out << "   res_" << state.id << " = " << rFormula(state.rateMath) << "  ## algebraic rule fixing "
+                    << state.id << "\n";
+            } else {
+                out << "   res_" << state.id << " = derivs[[\"" << sourceName(state.id) << "\"]] - ("
+                    << rFormula(state.rateMath) << ")" << "\n";
+            }
         }
         out << "\n";
         out << "   ## Make a list of Residuals" << "\n";

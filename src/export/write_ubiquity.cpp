@@ -152,7 +152,8 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
 
     // Compartments, parameters, initial conditions
     out << "# Compartment volumes" << "\n";
-    for (uint32_t i : fixedCompartmentIndices(model, index)) {
+    const std::vector<uint32_t> fixedCompartments = fixedCompartmentIndices(model, index);
+    for (uint32_t i : fixedCompartments) {
         const Compartment* compartment = model->getCompartment(i);
         const std::string& id = compartment->getId();
         writeParameterLine(out, id, compartmentSize(compartment), compartment->isSetUnits(), compartment->getUnits());
@@ -163,6 +164,11 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
         const Parameter* parameter = model->getParameter(i);
         writeParameterLine(out, parameter->getIdAttribute(), parameter->getValue(), parameter->isSetUnits(),
                            parameter->getUnits());
+    }
+    // ubiquity cannot simulate a system without parameters.
+    if (fixedCompartments.empty() && P.empty()) {
+        out << "# placeholder parameter, not in the SBML model: ubiquity needs at least one" << "\n";
+        writeParameterLine(out, "velkor_placeholder_parameter", 0.0, false, "");
     }
     out << "\n";
     out << "# Initial conditions" << "\n";

@@ -3,12 +3,14 @@
 // through a walk of its own at the end of this file, into the syntax of ubiquity.
 //
 // Every text producer works on a deep copy of the caller's tree, rewrites that copy in up to
-// three stages and hands it to libSBML's L3 infix writer:
+// four stages and hands it to libSBML's L3 infix writer:
 //   1. expandMathML replaces MathML constructs that no target has by equivalents that all of
 //      them have;
 //   2. rewriteForDialect adapts the tree to one target;
 //   3. for the C-like target only, doubleLiterals writes every integral number as a
-//      floating-point literal.
+//      floating-point literal;
+//   4. parenthesiseNegativeOperands encloses the negative operands that a target would
+//      misread without parentheses.
 // Whatever is not rewritten is written exactly as libSBML writes it.
 //
 // Ownership: the rewriters change the node they are given in place and return either that
@@ -19,6 +21,7 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <locale>
@@ -47,15 +50,26 @@ struct DialectRules {
   bool expandXor;           // xor written with and, or and negation
   bool piAsAtan;            // pi written as 4 * atan(1)
   bool floatLiterals;       // integral numbers written as floating-point literals
+  const char* absCall;      // function that abs becomes, or null to keep "abs"
+  const char* gammaCall;    // factorial(x) written as this gamma function of x + 1, or null to keep it
+  const char* minCall;      // min as nested two-operand calls of this function, or null for n-ary min
+  const char* maxCall;      // max likewise
+  bool booleanConditions;   // a condition must be a truth value: a number x is written as x != 0
+  bool floatPowerBase;      // an integral base of a power written as a floating-point literal
 };
 
 inline const DialectRules& dialectRules(Dialect dialect) {
   static const DialectRules rules[] = {
       // NaN  infinity    ifelse           power    ceiling    truth  xor    pi     floats
-      {"NaN", "Inf",      "ifelse",        nullptr, "ceiling", true,  true,  false, false},  // R
-      {"NAN", "INFINITY", "velkor_ifelse", "pow",   nullptr,   false, true,  true,  true},   // C-like
-      {"NaN", "Inf",      "velkor_ifelse", nullptr, nullptr,   false, false, false, false},  // MATLAB
-      {"NaN", "Inf",      "ifelse",        nullptr, nullptr,   false, false, false, false},  // Julia
+      //      abs     factorial  min     max     conditions  power base
+      {"NaN", "Inf",      "ifelse",        nullptr, "ceiling", true,  true,  false, false,  // R
+       nullptr, nullptr,  nullptr, nullptr, false, false},
+      {"NAN", "INFINITY", "velkor_ifelse", "pow",   nullptr,   false, true,  true,  true,   // C-like
+       "fabs",  "tgamma", "fmin",  "fmax",  false, false},
+      {"NaN", "Inf",      "velkor_ifelse", nullptr, nullptr,   false, false, false, false,  // MATLAB
+       nullptr, nullptr,  "min",   "max",   false, false},
+      {"NaN", "Inf",      "ifelse",        nullptr, nullptr,   false, false, false, false,  // Julia
+       nullptr, "gamma",  nullptr, nullptr, true,  true},
   };
   return rules[static_cast<int>(dialect)];
 }
@@ -232,6 +246,8 @@ inline ASTNode* expandMathML(ASTNode* node) {
     }
   }
   if (nary && n == 1) return copy(0);
+  // The least or greatest of one operand is that operand.
+  if ((type == AST_FUNCTION_MIN || type == AST_FUNCTION_MAX) && n == 1) return copy(0);
   if (type == AST_LOGICAL_XOR && n >= 3) {
     ASTNode* chain = opNode(AST_LOGICAL_XOR, copy(0), copy(1));
     for (unsigned int i = 2; i < n; ++i) chain = opNode(AST_LOGICAL_XOR, chain, copy(i));
@@ -292,13 +308,28 @@ inline ASTNode* negation(ASTNode* node, const DialectRules& rules) {
   return opNode(AST_LOGICAL_NOT, node);
 }
 
+// A condition as the dialect reads it. Where only truth values are conditions, any other
+// value x stands for x != 0: SBML reads a non-zero number as true.
+inline ASTNode* asCondition(ASTNode* node, const DialectRules& rules) {
+  if (!rules.booleanConditions || node->isBoolean()) return node;
+  return opNode(AST_RELATIONAL_NEQ, node, realNode(0.0));
+}
+
+// min or max of two or more operands as nested two-operand calls of name, first operands
+// innermost: name(name(a, b), c).
+inline ASTNode* nestedPairs(const ASTNode* node, const char* name) {
+  ASTNode* nested = callNode(name, copyOfChild(node, 0), copyOfChild(node, 1));
+  for (unsigned int i = 2; i < node->getNumChildren(); ++i) nested = callNode(name, nested, copyOfChild(node, i));
+  return nested;
+}
+
 // Piecewise as nested calls of the dialect's ifelse, first piece outermost.
 inline ASTNode* piecewiseAsCalls(const ASTNode* node, const DialectRules& rules) {
   const unsigned int n = node->getNumChildren();
   ASTNode* result = n % 2 == 1 ? copyOfChild(node, n - 1) : nameNode(rules.notANumber);
   for (unsigned int piece = n / 2; piece >= 1; --piece) {
     // ifelse(condition, value, what the later pieces give)
-    ASTNode* call = callNode(rules.ifelse, copyOfChild(node, 2 * piece - 1),
+    ASTNode* call = callNode(rules.ifelse, asCondition(copyOfChild(node, 2 * piece - 1), rules),
                              copyOfChild(node, 2 * piece - 2));
     call->addChild(result);
     result = call;
@@ -316,6 +347,8 @@ inline ASTNode* relationChain(const ASTNode* node) {
 
 }  // namespace detail
 
+inline ASTNode* doubleLiteral(const ASTNode* node);
+
 // Rewrites node (children first) for the dialect. Returns node itself, changed in place, or
 // a new tree; null for null.
 inline ASTNode* rewriteForDialect(ASTNode* node, Dialect dialect) {
@@ -326,10 +359,31 @@ inline ASTNode* rewriteForDialect(ASTNode* node, Dialect dialect) {
   const unsigned int n = node->getNumChildren();
   auto copy = [node](unsigned int i) { return detail::copyOfChild(node, i); };
   using detail::negation;
+  if (rules.booleanConditions && node->isLogical()) {
+    // The operands of and, or, xor and not are conditions.
+    for (unsigned int i = 0; i < n; ++i) {
+      if (!node->getChild(i)->isBoolean()) node->replaceChild(i, detail::asCondition(copy(i), rules), true);
+    }
+  }
   switch (node->getType()) {
     case AST_POWER:
     case AST_FUNCTION_POWER:
+      if (rules.floatPowerBase && n == 2) {
+        // An integer raised to an integer stays an integer where numbers have types, which
+        // overflows or refuses a negative exponent.
+        if (ASTNode* literal = doubleLiteral(node->getChild(0))) node->replaceChild(0, literal, true);
+      }
       return rules.powerCall != nullptr ? detail::becomeCall(node, rules.powerCall) : node;
+    case AST_FUNCTION_ABS:
+      return rules.absCall != nullptr ? detail::becomeCall(node, rules.absCall) : node;
+    case AST_FUNCTION_FACTORIAL:
+      // x! = gamma(x + 1)
+      if (rules.gammaCall == nullptr || n != 1) return node;
+      return callNode(rules.gammaCall, opNode(AST_PLUS, copy(0), realNode(1.0)));
+    case AST_FUNCTION_MIN:
+      return rules.minCall != nullptr && n >= 2 ? detail::nestedPairs(node, rules.minCall) : node;
+    case AST_FUNCTION_MAX:
+      return rules.maxCall != nullptr && n >= 2 ? detail::nestedPairs(node, rules.maxCall) : node;
     case AST_CONSTANT_FALSE:
       return rules.truthAsNumber ? realNode(0.0) : node;
     case AST_CONSTANT_TRUE:
@@ -395,15 +449,56 @@ inline void doubleLiterals(ASTNode* node) {
   }
 }
 
+// ---- Stage 4: negative operands --------------------------------------------------------
+
+namespace detail {
+
+// Whether libSBML writes node beginning with a minus sign of its own: a negative number (a
+// rational it writes in parentheses), a floating-point literal of one, or, when counted, a
+// unary minus.
+inline bool writtenWithMinus(const ASTNode* node, bool unaryMinus) {
+  if (node->isNumber()) return !node->isRational() && !node->isNaN() && std::signbit(node->getValue());
+  if (node->getType() == AST_NAME) return node->getName() != nullptr && node->getName()[0] == '-';
+  return unaryMinus && node->getType() == AST_MINUS && node->getNumChildren() == 1;
+}
+
+// node in parentheses: libSBML writes a call without a name as its argument in parentheses.
+inline ASTNode* parenthesised(ASTNode* node) {
+  return callNode("", node);
+}
+
+}  // namespace detail
+
+// Encloses in parentheses, below node, every operand whose own minus sign would be misread:
+// a negative number or a unary minus right behind a unary minus ("--2" is a decrement in
+// C++ and MATLAB and no expression in Julia), and a negative number as the base of a power
+// ("-3^2" is -(3^2) in R, MATLAB and Julia). libSBML already encloses a unary minus that is
+// the base of a power.
+inline void parenthesiseNegativeOperands(ASTNode* node) {
+  const ASTNodeType_t type = node->getType();
+  const unsigned int n = node->getNumChildren();
+  for (unsigned int i = 0; i < n; ++i) {
+    ASTNode* child = node->getChild(i);
+    parenthesiseNegativeOperands(child);
+    const bool behindUnaryMinus = type == AST_MINUS && n == 1 && detail::writtenWithMinus(child, true);
+    const bool negativeBase = (type == AST_POWER || type == AST_FUNCTION_POWER) && i == 0 &&
+                              detail::writtenWithMinus(child, false);
+    if (behindUnaryMinus || negativeBase) node->replaceChild(i, detail::parenthesised(child->deepCopy()), true);
+  }
+}
+
 // ---- Queries and text producers -------------------------------------------------------
 
-inline bool hasPiecewise(const ASTNode* node) {
+// Whether the tree holds a node of the type anywhere; false for a null tree.
+inline bool hasNodeOfType(const ASTNode* node, ASTNodeType_t type) {
   if (node == nullptr) return false;
-  if (node->getType() == AST_FUNCTION_PIECEWISE) return true;
+  if (node->getType() == type) return true;
   for (unsigned int i = 0; i < node->getNumChildren(); ++i)
-    if (hasPiecewise(node->getChild(i))) return true;
+    if (hasNodeOfType(node->getChild(i), type)) return true;
   return false;
 }
+
+inline bool hasPiecewise(const ASTNode* node) { return hasNodeOfType(node, AST_FUNCTION_PIECEWISE); }
 
 namespace detail {
 
@@ -447,6 +542,7 @@ inline std::string formulaToDialect(const ASTNode* tree, Dialect dialect) {
     else
       doubleLiterals(current.get());
   }
+  parenthesiseNegativeOperands(current.get());
   return detail::l3Text(current.get());
 }
 
@@ -522,6 +618,32 @@ inline const char* ubiquityConstant(ASTNodeType_t type) {
   }
 }
 
+// |x| as arithmetic: sign(x) * x, with the sign as a comparison, (2 * (x >= 0)) - 1.
+inline ASTNode* absoluteValue(const ASTNode* x) {
+  return opNode(AST_TIMES, signOf(x->deepCopy()), x->deepCopy());
+}
+
+// The least (or greatest) operand of a min (or max) node with two or more operands as
+// arithmetic: the sum over the operands of each times the truth that it is the first least
+// (greatest) one, so that exactly one term counts. Exact for finite operands.
+inline ASTNode* extremeOperand(const ASTNode* node, bool least) {
+  const unsigned int n = node->getNumChildren();
+  ASTNode* sum = new ASTNode(AST_PLUS);
+  for (unsigned int i = 0; i < n; ++i) {
+    ASTNode* term = new ASTNode(AST_TIMES);
+    term->addChild(copyOfChild(node, i));
+    for (unsigned int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      // Strictly beyond the operands before it, at least as far as those after it.
+      const ASTNodeType_t relation = least ? (j < i ? AST_RELATIONAL_LT : AST_RELATIONAL_LEQ)
+                                           : (j < i ? AST_RELATIONAL_GT : AST_RELATIONAL_GEQ);
+      term->addChild(opNode(relation, copyOfChild(node, i), copyOfChild(node, j)));
+    }
+    sum->addChild(term);
+  }
+  return sum;
+}
+
 inline std::string bracketed(const std::string& name, const std::string& first, const std::string& second) {
   return name + "[" + first + "][" + second + "]";
 }
@@ -594,7 +716,20 @@ inline std::string formulaToUbiquityBare(const ASTNode* node) {
   if (type == AST_FUNCTION_CEILING && n == 1) return "(-floor(-(" + operand(0) + ")))";
   if (node->isNumber() || node->isName() || type == AST_NAME_AVOGADRO) {
     std::unique_ptr<ASTNode> literal(doubleLiteral(node));
-    return literal ? literal->getName() : serialiseL3(node);
+    const std::string text = literal ? literal->getName() : serialiseL3(node);
+    // A negative number in parentheses, as every operation: "(a--2.0)" is no C.
+    return text.compare(0, 1, "-") == 0 ? "(" + text + ")" : text;
+  }
+  // ubiquity passes function names on to both its C and its R code, where abs, min and max
+  // do not mean the same (C's abs takes an integer; C has no min or max): arithmetic does.
+  if (type == AST_FUNCTION_ABS && n == 1) {
+    std::unique_ptr<ASTNode> absolute(detail::absoluteValue(node->getChild(0)));
+    return formulaToUbiquityBare(absolute.get());
+  }
+  if ((type == AST_FUNCTION_MIN || type == AST_FUNCTION_MAX) && n >= 1) {
+    if (n == 1) return operand(0);
+    std::unique_ptr<ASTNode> extreme(detail::extremeOperand(node, type == AST_FUNCTION_MIN));
+    return formulaToUbiquityBare(extreme.get());
   }
   // Everything else is a call of its name.
   const char* name = node->getName();

@@ -22,9 +22,10 @@ mathml <- function(content) {
   paste0('<math xmlns="http://www.w3.org/1998/Math/MathML">', content, '</math>')
 }
 
-# Runs convertReactions and returns the console lines, the error-stream lines, the
-# error message (NA when none) and the warnings' messages.
-run_conversion <- function(input, output, format = "R") {
+# Runs convertReactions (or another function of the same arguments) and returns the
+# console lines, the error-stream lines, the error message (NA when none) and the
+# warnings' messages.
+run_conversion <- function(input, output, format = "R", convert = convertReactions) {
   error <- NA_character_
   warnings <- character()
   messages_file <- tempfile()
@@ -32,7 +33,7 @@ run_conversion <- function(input, output, format = "R") {
   sink(messages_con, type = "message")
   console <- tryCatch(
     capture.output(withCallingHandlers(
-      tryCatch(convertReactions(input, output, format),
+      tryCatch(convert(input, output, format),
                error = function(e) error <<- conditionMessage(e)),
       warning = function(w) {
         warnings <<- c(warnings, conditionMessage(w))

@@ -1,25 +1,29 @@
-# Compiles export-harness.cpp against the source tree in VELKOR_SOURCE (once per test run)
-# and returns the environment that holds its functions.
+# Compiles a harness file of the tests with Rcpp::sourceCpp against the source tree in
+# VELKOR_SOURCE and libSBML (and the further libraries given) and returns the environment
+# that holds its functions.
+compile_harness <- function(file, libraries = character()) {
+  source_dir <- Sys.getenv("VELKOR_SOURCE")
+  skip_if(source_dir == "", "VELKOR_SOURCE is not set, so the source tree is not at hand")
+  src <- normalizePath(file.path(source_dir, "src"))
+  cflags <- system2("pkg-config", c("--cflags", "libsbml"), stdout = TRUE)
+  libs <- system2("pkg-config", c("--libs", "libsbml"), stdout = TRUE)
+  old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
+  on.exit(for (name in names(old)) {
+    if (is.na(old[[name]])) Sys.unsetenv(name) else do.call(Sys.setenv, as.list(old[name]))
+  })
+  Sys.setenv(PKG_CPPFLAGS = paste0("-I", src, " ", paste(cflags, collapse = " ")),
+             PKG_LIBS = paste(c(shQuote(libraries), libs), collapse = " "))
+  env <- new.env()
+  Rcpp::sourceCpp(test_path(file), env = env, cacheDir = tempfile("harness"),
+                  showOutput = FALSE, verbose = FALSE)
+  env
+}
+
+# The harness of export-harness.cpp, compiled once per test run.
 export_harness <- local({
   harness <- NULL
   function() {
-    source_dir <- Sys.getenv("VELKOR_SOURCE")
-    skip_if(source_dir == "", "VELKOR_SOURCE is not set, so the source tree is not at hand")
-    if (is.null(harness)) {
-      src <- normalizePath(file.path(source_dir, "src"))
-      cflags <- system2("pkg-config", c("--cflags", "libsbml"), stdout = TRUE)
-      libs <- system2("pkg-config", c("--libs", "libsbml"), stdout = TRUE)
-      old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)
-      on.exit(for (name in names(old)) {
-        if (is.na(old[[name]])) Sys.unsetenv(name) else do.call(Sys.setenv, as.list(old[name]))
-      })
-      Sys.setenv(PKG_CPPFLAGS = paste0("-I", src, " ", paste(cflags, collapse = " ")),
-                 PKG_LIBS = paste(libs, collapse = " "))
-      env <- new.env()
-      Rcpp::sourceCpp(test_path("export-harness.cpp"), env = env, cacheDir = tempfile("harness"),
-                      showOutput = FALSE, verbose = FALSE)
-      harness <<- env
-    }
+    if (is.null(harness)) harness <<- compile_harness("export-harness.cpp")
     harness
   }
 })

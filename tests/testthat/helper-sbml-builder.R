@@ -78,16 +78,18 @@ sbml_rate_rule <- function(variable, e) sprintf("<rateRule variable=\"%s\">%s</r
 sbml_algebraic_rule <- function(e) sprintf("<algebraicRule>%s</algebraicRule>", math(e))
 sbml_initial_assignment <- function(symbol, e) sprintf("<initialAssignment symbol=\"%s\">%s</initialAssignment>", symbol, math(e))
 
-# Writes an SBML Level 3 Version 1 file with the given elements and returns its path.
+# Writes an SBML Level 3 file (Version 1 unless said otherwise) with the given elements and
+# returns its path.
 sbml_file <- function(compartments = sbml_compartment("c"), species = character(), parameters = character(),
                       functions = character(),
                       initial = character(), rules = character(), reactions = character(),
-                      factor = NULL, path = tempfile(fileext = ".xml")) {
+                      factor = NULL, path = tempfile(fileext = ".xml"), version = 1) {
   list_of <- function(tag, items) if (length(items)) sprintf("<%s>%s</%s>", tag, paste(items, collapse = "\n"), tag) else ""
   body <- paste(list_of("listOfFunctionDefinitions", functions), list_of("listOfCompartments", compartments), list_of("listOfSpecies", species),
                 list_of("listOfParameters", parameters), list_of("listOfInitialAssignments", initial),
                 list_of("listOfRules", rules), list_of("listOfReactions", reactions), sep = "\n")
-  writeLines(sbml_document(body, model = sprintf("<model%s>", attrs(id = "m", conversionFactor = factor))), path)
+  writeLines(sbml_document(body, version = version,
+                           model = sprintf("<model%s>", attrs(id = "m", conversionFactor = factor))), path)
   path
 }
 

@@ -58,3 +58,17 @@ writer_warning_model <- listed_model(
   parameters = c('<parameter id="p" value="NaN" constant="true"/>', '<parameter id="up" value="INF" constant="true"/>',
                  '<parameter id="down" value="-INF" constant="true"/>'),
   rules = c(sbml_assignment_rule("W", quote(B * 2)), sbml_algebraic_rule(quote(B * B + C * C - 2))))
+
+# Parameters driven by rate rules with a factorial of a value the state gives, and with
+# negative numbers behind a unary minus and as the base of a power.
+writer_factorial_model <- listed_model(
+  compartments = sbml_compartment("c", size = 1),
+  parameters = c(sbml_parameter("S1", 1, constant = FALSE), sbml_parameter("S2", 0, constant = FALSE),
+                 sbml_parameter("p1", 4), sbml_parameter("p2", 25)),
+  rules = c(
+    sprintf('<rateRule variable="S1">%s</rateRule>', mathml(apply_ml(
+      "divide", apply_ml("minus", apply_ml("factorial", apply_ml("ceiling", apply_ml("times", ci("p1"), ci("S1"))))),
+      ci("p2")))),
+    sprintf('<rateRule variable="S2">%s</rateRule>', mathml(apply_ml(
+      "times", apply_ml("minus", '<cn type="integer">-2</cn>'),
+      apply_ml("power", '<cn type="integer">-3</cn>', '<cn type="integer">2</cn>'), ci("p1"))))))

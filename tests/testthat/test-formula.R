@@ -102,8 +102,8 @@ construct_cases <- read.table(header = TRUE, sep = ";", strip.white = TRUE, quot
   xor(a, b)                           ; R       ; 1 * ((a && (b == 0)) || ((a == 0) && b))
   xor(a, b)                           ; CLike   ; 1.0 * ((a && !b) || ((!a) && b))
   xor(a, b)                           ; Matlab  ; 1 * xor(a, b)
-  xor(a, b)                           ; Julia   ; 1 * xor(a, b)
-  XOR_A_B_C                           ; Julia   ; 1 * xor(xor(a, b), c)
+  xor(a, b)                           ; Julia   ; 1 * xor((a != 0), (b != 0))
+  XOR_A_B_C                           ; Julia   ; 1 * xor(xor((a != 0), (b != 0)), (c != 0))
   XOR_A_B_C                           ; CLike   ; 1.0 * ((((a && !b) || ((!a) && b)) && !c) || ((!((a && !b) || ((!a) && b))) && c))
   1 + not(x)                          ; R       ; 1 + (x == 0)
   1 + not(x)                          ; CLike   ; 1.0 + !x
@@ -128,6 +128,65 @@ construct_cases <- read.table(header = TRUE, sep = ";", strip.white = TRUE, quot
   pi                                  ; R       ; pi
   ARCCOT_NO_ARGUMENT                  ; R       ; arccot()
   f(x, 2) + delay(x, 1)               ; CLike   ; f(x, 2.0) + delay(x, 1.0)
+  factorial(ceil(p * S))              ; R       ; factorial(ceiling(p * S))
+  factorial(ceil(p * S))              ; CLike   ; tgamma(ceil(p * S) + 1.0)
+  factorial(ceil(p * S))              ; Matlab  ; factorial(ceil(p * S))
+  factorial(ceil(p * S))              ; Julia   ; gamma(ceil(p * S) + 1)
+  abs(x - 1.5)                        ; R       ; abs(x - 1.5)
+  abs(x - 1.5)                        ; CLike   ; fabs(x - 1.5)
+  abs(x - 1.5)                        ; Matlab  ; abs(x - 1.5)
+  abs(x - 1.5)                        ; Julia   ; abs(x - 1.5)
+  MIN_5_T_7                           ; R       ; min(5, t, 7)
+  MIN_5_T_7                           ; CLike   ; fmin(fmin(5.0, t), 7.0)
+  MIN_5_T_7                           ; Matlab  ; min(min(5, t), 7)
+  MIN_5_T_7                           ; Julia   ; min(5, t, 7)
+  MAX_A_B_C_D                         ; CLike   ; fmax(fmax(fmax(a, b), c), d)
+  MAX_A_B_C_D                         ; Matlab  ; max(max(max(a, b), c), d)
+  MAX_A_B_C_D                         ; Julia   ; max(a, b, c, d)
+  MAX_A_B                             ; CLike   ; fmax(a, b)
+  MAX_A_B                             ; Matlab  ; max(a, b)
+  MIN_T                               ; R       ; t
+  MIN_T                               ; CLike   ; t
+  MIN_T                               ; Matlab  ; t
+  MIN_T                               ; Julia   ; t
+  MINUS_OF_MINUS_2                    ; R       ; -(-2)
+  MINUS_OF_MINUS_2                    ; CLike   ; -(-2.0)
+  MINUS_OF_MINUS_2                    ; Matlab  ; -(-2)
+  MINUS_OF_MINUS_2                    ; Julia   ; -(-2)
+  STOICHIOMETRY_MINUS_2               ; R       ; 3 * (1 / C) + -(-2) * (1 / C)
+  STOICHIOMETRY_MINUS_2               ; CLike   ; 3.0 * (1.0 / C) + -(-2.0) * (1.0 / C)
+  STOICHIOMETRY_MINUS_2               ; Matlab  ; 3 * (1 / C) + -(-2) * (1 / C)
+  STOICHIOMETRY_MINUS_2               ; Julia   ; 3 * (1 / C) + -(-2) * (1 / C)
+  MINUS_OF_MINUS_E                    ; R       ; -(-2e-3)
+  MINUS_OF_MINUS_RATIONAL             ; R       ; -(-1/3)
+  MINUS_OF_MINUS_RATIONAL             ; CLike   ; -(-0.33333333333333331)
+  -(-x)                               ; R       ; -(-x)
+  -(-x)                               ; CLike   ; -(-x)
+  -(-x)                               ; Matlab  ; -(-x)
+  -(-x)                               ; Julia   ; -(-x)
+  -INF + -(-INF)                      ; Matlab  ; -Inf + -(-Inf)
+  A_MINUS_MINUS_2                     ; R       ; a - -2
+  A_MINUS_MINUS_2                     ; Matlab  ; a - -2
+  MINUS_3_SQUARED                     ; R       ; (-3)^2
+  MINUS_3_SQUARED                     ; CLike   ; pow(-3.0, 2.0)
+  MINUS_3_SQUARED                     ; Matlab  ; (-3)^2
+  MINUS_3_SQUARED                     ; Julia   ; (-3.0)^2
+  MINUS_3_5_SQUARED                   ; R       ; (-3.5)^2
+  MINUS_3_5_SQUARED                   ; Julia   ; (-3.5)^2
+  (-x)^2                              ; Matlab  ; (-x)^2
+  X_TO_MINUS_2                        ; R       ; x^-2
+  X_TO_MINUS_2                        ; Matlab  ; x^-2
+  X_TO_MINUS_2                        ; Julia   ; x^-2
+  2^-1 + 10^30                        ; R       ; 2^-1 + 10^30
+  2^-1 + 10^30                        ; Julia   ; 2.0^-1 + 10.0^30
+  PIECEWISE_NUMBER_CONDITION          ; R       ; ifelse(5, 0, 1)
+  PIECEWISE_NUMBER_CONDITION          ; CLike   ; velkor_ifelse(5.0, 0.0, 1.0)
+  PIECEWISE_NUMBER_CONDITION          ; Matlab  ; velkor_ifelse(5, 0, 1)
+  PIECEWISE_NUMBER_CONDITION          ; Julia   ; ifelse(5 != 0, 0, 1)
+  piecewise(1, a + b, 2, true, 3)     ; Julia   ; ifelse((a + b) != 0, 1, ifelse(true, 2, 3))
+  piecewise(1, piecewise(true, x > 0, false), 0) ; Julia ; ifelse(ifelse(x > 0, true, false) != 0, 1, 0)
+  a && (b > 1) || !c                  ; Julia   ; 1 * (((a != 0) && (b > 1)) || !(c != 0))
+  a && (b > 1) || !c                  ; Matlab  ; 1 * ((a && (b > 1)) || ~c)
 ")
 # Constructs that the infix parser cannot express, as MathML.
 mathml <- c(
@@ -141,7 +200,24 @@ mathml <- c(
   EMPTY_AND_OR_XOR = math("<apply><plus/><apply><and/></apply><apply><or/></apply><apply><xor/></apply></apply>"),
   X_PLUS_PLUS_ONE_OPERAND = math("<apply><plus/><ci>x</ci><apply><plus/><ci>y</ci></apply></apply>"),
   PIECEWISE_EMPTY = math("<piecewise></piecewise>"),
-  ARCCOT_NO_ARGUMENT = math("<apply><arccot/></apply>"))
+  ARCCOT_NO_ARGUMENT = math("<apply><arccot/></apply>"),
+  MIN_5_T_7 = math("<apply><min/><cn>5</cn><ci>t</ci><cn>7</cn></apply>"),
+  MAX_A_B_C_D = math("<apply><max/><ci>a</ci><ci>b</ci><ci>c</ci><ci>d</ci></apply>"),
+  MAX_A_B = math("<apply><max/><ci>a</ci><ci>b</ci></apply>"),
+  MIN_T = math("<apply><min/><ci>t</ci></apply>"),
+  MINUS_OF_MINUS_2 = math('<apply><minus/><cn type="integer">-2</cn></apply>'),
+  STOICHIOMETRY_MINUS_2 = math(paste0(
+    '<apply><plus/><apply><times/><cn type="integer">3</cn><apply><divide/><cn type="integer">1</cn><ci>C</ci>',
+    '</apply></apply><apply><times/><apply><minus/><cn type="integer">-2</cn></apply><apply><divide/>',
+    '<cn type="integer">1</cn><ci>C</ci></apply></apply></apply>')),
+  MINUS_OF_MINUS_E = math('<apply><minus/><cn type="e-notation">-2<sep/>-3</cn></apply>'),
+  MINUS_OF_MINUS_RATIONAL = math('<apply><minus/><cn type="rational">-1<sep/>3</cn></apply>'),
+  A_MINUS_MINUS_2 = math('<apply><minus/><ci>a</ci><cn type="integer">-2</cn></apply>'),
+  MINUS_3_SQUARED = math('<apply><power/><cn type="integer">-3</cn><cn type="integer">2</cn></apply>'),
+  MINUS_3_5_SQUARED = math('<apply><power/><cn>-3.5</cn><cn type="integer">2</cn></apply>'),
+  X_TO_MINUS_2 = math('<apply><power/><ci>x</ci><cn type="integer">-2</cn></apply>'),
+  PIECEWISE_NUMBER_CONDITION = math(paste0('<piecewise><piece><cn type="integer">0</cn><cn type="integer">5</cn>',
+                                           '</piece><otherwise><cn type="integer">1</cn></otherwise></piecewise>')))
 construct_cases$formula <- ifelse(construct_cases$input %in% names(mathml), mathml[construct_cases$input],
                                   construct_cases$input)
 
@@ -166,6 +242,29 @@ test_that("the R text computes what the formula means", {
   expect_identical(mapply(function(a, b) at("xor(a, b)", a = a, b = b), truth$a, truth$b), c(0, 1, 1, 0))
   expect_identical(mapply(function(a, b) at("implies(a, b)", a = a, b = b), truth$a, truth$b), c(1, 0, 1, 1))
   expect_identical(sapply(c(-1, 0, 2), function(x) at("piecewise(1, x > 0, 2, x < 0)", x = x)), c(2, NaN, 1))
+  # negative numbers behind a unary minus and as the base of a power
+  expect_identical(c(at(mathml[["MINUS_3_SQUARED"]]), at(mathml[["MINUS_OF_MINUS_2"]]),
+                     at(mathml[["STOICHIOMETRY_MINUS_2"]], C = 2)), c(9, 2, 2.5))
+  expect_identical(at(mathml[["PIECEWISE_NUMBER_CONDITION"]]), 0)
+})
+
+test_that("the ubiquity text of abs, min and max computes what they mean", {
+  h <- harness()
+  # The text read as R, each bracketed operator NAME[a][b] as a call NAME(a, b).
+  operators <- list(SIMINT_GE = `>=`, SIMINT_GT = `>`, SIMINT_LE = `<=`, SIMINT_LT = `<`)
+  at <- function(formula, ...) {
+    text <- chartr("[]", "()", gsub("][", ", ", h$produceFormula(formula, "formulaToUbiquity"), fixed = TRUE))
+    eval(parse(text = text), c(operators, list(...)))
+  }
+  values <- c(-2.5, -1, 0, 1, 3)
+  grid <- expand.grid(a = values, b = values, c = values)
+  expect_identical(sapply(values, function(x) at("abs(x)", x = x)), abs(values))
+  for (f in c("min", "max")) {
+    expect_identical(mapply(function(a, b, c) at(paste0(f, "(a, b, c)"), a = a, b = b, c = c), grid$a, grid$b, grid$c),
+                     do.call(paste0("p", f), unname(as.list(grid))), info = f)
+    expect_identical(mapply(function(a, b) at(paste0(f, "(a, b)"), a = a, b = b), grid$a, grid$b),
+                     do.call(paste0("p", f), unname(as.list(grid[1:2]))), info = f)
+  }
 })
 
 test_that("the shorthands are their dialects and MATLAB spells every ! as ~", {
@@ -291,8 +390,16 @@ ubiquity_cases <- read.table(header = TRUE, sep = ";", strip.white = TRUE, quote
   f(x, 2) + delay(S, 2)               ; U        ; (f(x, 2.0)+delay(S, 2.0))
   EXP_TWO_OPERANDS                    ; U        ; exp(a, b)
   NOT_TWO_OPERANDS                    ; B        ; not(a, b)
-  abs(x - 1.5)                        ; U        ; abs((x-1.5))
-  max(a, 2)                           ; U        ; max(a, 2.0)
+  abs(x - 1.5)                        ; U        ; (((2.0*(SIMINT_GE[(x-1.5)][0.0]))-1.0)*(x-1.5))
+  max(a, 2)                           ; U        ; ((a*(SIMINT_GE[a][2.0]))+(2.0*(SIMINT_GT[2.0][a])))
+  MIN_5_T_7                           ; U        ; ((5.0*(SIMINT_LE[5.0][t])*(SIMINT_LE[5.0][7.0]))+(t*(SIMINT_LT[t][5.0])*(SIMINT_LE[t][7.0]))+(7.0*(SIMINT_LT[7.0][5.0])*(SIMINT_LT[7.0][t])))
+  MIN_T                               ; U        ; t
+  MIN_T                               ; B        ; t
+  MINUS_OF_MINUS_2                    ; U        ; (-(-2.0))
+  A_MINUS_MINUS_2                     ; U        ; (a-(-2.0))
+  MINUS_3_SQUARED                     ; U        ; SIMINT_POWER[(-3.0)][2.0]
+  X_TO_MINUS_2                        ; U        ; SIMINT_POWER[x][(-2.0)]
+  MINUS_OF_MINUS_E                    ; U        ; (-(-2e-3))
   piecewise(1, x > 0, 2)              ; U        ; piecewise(1.0, (SIMINT_GT[x][0.0]), 2.0)
   RATIONAL_1_3                        ; U        ; 0.33333333333333331
   2.5e-3                              ; U        ; 2.5e-3

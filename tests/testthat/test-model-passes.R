@@ -57,13 +57,54 @@ test_that("constant initial assignments that evaluate to NaN give their target N
   expect_identical(tail(run$stderr, 1), "libSBML could not perform the conversion \"expandInitialAssignments\".")
 })
 
+test_that("a piecewise condition that is a number is true when it is not zero, at t = 0 as well", {
+  # SBML Level 3 Version 2 allows numbers as conditions. piecewise(0, c, 1) is 0 exactly
+  # when c is not zero: in initial assignments, in the rule that sizes V at t = 0 (S starts
+  # at 4 / 2) and in a rule that an initial assignment reads; 0 / 0 in the branch taken
+  # gives NaN. A function whose argument is the condition may be called with a boolean:
+  # choose(false, ...) stays valid.
+  numeric_piecewise <- function(value, condition, otherwise) {
+    mathml(piecewise_ml(mathml_content(value), mathml_content(condition), mathml_content(otherwise)))
+  }
+  initial <- function(symbol, math) sprintf('<initialAssignment symbol="%s">%s</initialAssignment>', symbol, math)
+  lambda <- sprintf("<lambda><bvar><ci>x</ci></bvar>%s</lambda>",
+                    piecewise_ml(mathml_content(0), mathml_content(quote(x)), mathml_content(1)))
+  chosen <- mathml("<apply><ci>choose</ci><false/></apply>")
+  for (with_reaction in c(FALSE, TRUE)) {
+    path <- sbml_file(
+      version = 2,
+      compartments = sbml_compartment("V", size = 1, constant = FALSE),
+      species = sbml_species("S", amount = 4, compartment = "V"),
+      parameters = c(sbml_parameter("p", 7), sbml_parameter("q", 7), sbml_parameter("z", 7),
+                     sbml_parameter("r", 7), sbml_parameter("chosen", 7), sbml_parameter("n", 7),
+                     sbml_parameter("k", 5), sbml_parameter("k0", 0)),
+      functions = sprintf('<functionDefinition id="choose">%s</functionDefinition>', mathml(lambda)),
+      initial = c(initial("p", numeric_piecewise(0, 5, 1)), initial("q", numeric_piecewise(0, quote(k), 1)),
+                  initial("z", numeric_piecewise(0, quote(k0), 1)), sbml_initial_assignment("r", quote(V * 3)),
+                  initial("chosen", chosen), initial("n", numeric_piecewise(quote(0 / 0), 5, 1))),
+      rules = sprintf('<assignmentRule variable="V">%s</assignmentRule>', numeric_piecewise(2, -0.5, 1)),
+      # Version 2 reactions have no fast attribute
+      reactions = if (with_reaction) sub(' fast="false"', "", sbml_reaction_refs("R", sbml_ref("S"), law = quote(0)),
+                                         fixed = TRUE))
+    env <- converted(path)
+    expect_equal(env$parameters[c("p", "q", "z", "r", "chosen", "k", "k0")],
+                 c(p = 0, q = 0, z = 1, r = 6, chosen = 1, k = 5, k0 = 0), info = paste("reaction:", with_reaction))
+    expect_equal(env$InitialAmounts, c(S = 2), info = paste("reaction:", with_reaction))
+    expect_true(is.nan(env$parameters[["n"]]), info = paste("reaction:", with_reaction))
+    expect_match(env$warnings, "^No value is defined for n, so deSolve receives NaN for it")
+  }
+})
+
 test_that("an algebraic rule is solved exactly when it is linear in its one undetermined variable", {
-  # x is undetermined; y is fixed to 2 by an assignment rule, z is undetermined too.
+  # x is undetermined; y is fixed to 2 by an assignment rule, z is undetermined too. A rule
+  # that is solved makes x an assignment-rule output; one that fixes x alone but is not
+  # linear in it makes x a state of the DAE, whose residual vanishes at the rule's root
+  # ("dae" and that root); one that names x and z stays a comment.
   cases <- list(
     list(quote(x - 3), 3), list(quote(2 * x + y - 10), 4), list(quote(x / y - 1), 2),
     list(quote(-x + 5), 5), list(quote(x - x - 1), Inf),
-    list(quote(y / x - 1), NA), list(quote(x * x - 4), NA), list(quote(x^1 - 3), NA),
-    list(quote(sin(x)), NA), list(quote(x + z - 1), NA))
+    list(quote(y / x - 1), "dae", 2), list(quote(x * x - 4), "dae", 2), list(quote(x^1 - 3), "dae", 3),
+    list(quote(sin(x)), "dae", 0), list(quote(x + z - 1), NA))
   for (case in cases) {
     path <- sbml_file(
       parameters = c(sbml_parameter("x", 1, constant = FALSE), sbml_parameter("y", constant = FALSE),
@@ -71,12 +112,35 @@ test_that("an algebraic rule is solved exactly when it is linear in its one unde
       rules = c(sbml_assignment_rule("y", quote(2)), sbml_algebraic_rule(case[[1]])))
     env <- converted(path)
     label <- deparse(case[[1]])
-    if (is.na(case[[2]])) {
+    if (identical(case[[2]], "dae")) {
+      expect_equal(env$warnings, character(), label = label)
+      expect_equal(env$InitialAmounts, c(x = 1), label = label)
+      residual <- function(x) env$massBalances(0, c(x = x), c(x = 0), env$parameters)[[1]][[1]]
+      expect_equal(residual(case[[3]]), 0, label = label)
+      expect_true(residual(1) != 0, label = label)
+    } else if (is.na(case[[2]])) {
       expect_true(any(startsWith(env$lines, "   ## Algebraic rule, NOT enforced here: 0 = ")), label = label)
     } else {
       expect_equal(rates_at(env)[["x"]], case[[2]], label = label)
     }
   }
+})
+
+test_that("in a Level 1 model a rule that names no undetermined variable is solved for its parameter", {
+  # Level 1 cannot mark a parameter as varying; libSBML reads k2 as constant.
+  path <- tempfile(fileext = ".xml")
+  writeLines(c('<?xml version="1.0" encoding="UTF-8"?>',
+               '<sbml xmlns="http://www.sbml.org/sbml/level1" level="1" version="2"><model name="m">',
+               '<listOfCompartments><compartment name="c" volume="1"/></listOfCompartments>',
+               '<listOfSpecies><species name="S" compartment="c" initialAmount="4"/></listOfSpecies>',
+               '<listOfParameters><parameter name="k1" value="3"/><parameter name="k2"/></listOfParameters>',
+               '<listOfRules><algebraicRule formula="k2 - 0.2"/></listOfRules>',
+               '<listOfReactions><reaction name="r"><listOfReactants><speciesReference species="S"/></listOfReactants>',
+               '<kineticLaw formula="k2 * S"/></reaction></listOfReactions>',
+               '</model></sbml>'), path)
+  env <- converted(path)
+  expect_equal(env$warnings, character())
+  expect_equal(rates_at(env)[c("S", "k2")], c(S = -0.8, k2 = 0.2))
 })
 
 test_that("solving one algebraic rule can make another solvable", {

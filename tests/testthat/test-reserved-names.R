@@ -14,7 +14,9 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "exp", c("mrgsolve", "MATLAB", "matlab", "Julia", "julia", "ubiquity", "Ubiquity")),
     list("parameter", "InitialAmounts", c("R", "deSolve")),
     list("parameter", "M_PI", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
-    list("parameter", "massbalances", c("Julia", "julia"))
+    list("parameter", "massbalances", c("Julia", "julia")),
+    list("parameter", "y", c("MATLAB", "matlab", "ubiquity", "Ubiquity")),
+    list("species", "N", c("ubiquity", "Ubiquity"))
   )
   for (case in cases) {
     kind <- case[[1]]
@@ -35,6 +37,33 @@ test_that("each format reserves its own words, matched exactly", {
       expect_equal(result$renameMap,
                    if (renamed) stats::setNames(id, expected_id) else stats::setNames(character(), character()),
                    info = paste(id, format))
+    }
+  }
+})
+
+test_that("identifiers that a target cannot take for their underscores or its own prefix get a letter in front", {
+  h <- export_harness()
+  julia <- c("Julia", "julia")
+  # identifier, the identifiers already in the model, its new name, the formats that rename it
+  cases <- list(
+    list("_J0_k1", character(), "x_J0_k1", setdiff(formats, julia)),
+    list("_", character(), "x_", formats),
+    list("__", character(), "x__", formats),
+    list("_k", c("x_k", "x_k_"), "x_k__", setdiff(formats, julia)),
+    list("k_", character(), "k_", character()),
+    list("SIMINT_p", character(), "xSIMINT_p", c("ubiquity", "Ubiquity"))
+  )
+  for (case in cases) {
+    id <- case[[1]]
+    model <- sbml_model(parameters = paste0(parameter_xml(id), paste(vapply(case[[2]], parameter_xml, ""), collapse = "")))
+    for (format in c(formats, "r")) {
+      renamed <- format %in% case[[4]]
+      expected_id <- if (renamed) case[[3]] else id
+      lines <- capture.output(result <- h$renameInModel(model, format))
+      expect_equal(result$ids, paste("parameter", c(expected_id, case[[2]])), info = paste(id, format))
+      expect_equal(lines, if (renamed) {
+        sprintf("Renamed %s to %s: the name is reserved in %s.", id, expected_id, format)
+      } else character(), info = paste(id, format))
     }
   }
 })

@@ -12,8 +12,8 @@ julia_dae_model <- listed_model(
   reactions = sbml_reaction_refs("decay", reactants = sbml_ref("A"), law = quote(k * A)))
 
 # A DAE whose compartment V grows: the undetermined species D is diluted, keeps its own
-# derivative and leaves the algebraic rules to B; the rule for the parameter z is taken by
-# no species.
+# derivative and leaves the algebraic rules to B; the rule for the parameter z makes z an
+# algebraic state.
 julia_dae_dilution_model <- listed_model(
   compartments = c(sbml_compartment("V", size = 2, constant = FALSE), sbml_compartment("c", size = 1)),
   species = c(sbml_species("D", concentration = 1, compartment = "V"),
@@ -113,6 +113,28 @@ test_that("the placeholder state, no free parameters and two observables", {
     "prob = ODEProblem(massbalances!, u0, tspan, p)")))
 })
 
+test_that("factorial is written through gamma, which SpecialFunctions brings; negative numbers in parentheses", {
+  result <- convert_sbml_text(writer_factorial_model, "Julia")
+  expect_identical(result$warnings, character())
+  header <- julia_header(c("S1", "S2"), 1, 0, 4, 2)
+  expect_identical(result$text, as_file_text(c(
+    head(header, -1), "using SpecialFunctions", "",
+    "function massbalances!(du, u, p, t)",
+    "",
+    julia_prelude("    c = 1", c("p1", "p2"), c("S1", "S2")),
+    "    # Mass balances",
+    "    du[1] = -gamma(ceil(p1 * S1) + 1) / p2  # S1 (parameter)",
+    "    du[2] = -(-2) * (-3.0)^2 * p1  # S2 (parameter)",
+    "",
+    "    return nothing",
+    "end",
+    "",
+    "u0 = Float64[1, 0]",
+    "p = Float64[4, 25]",
+    "tspan = (0.0, 10.0)",
+    "prob = ODEProblem(massbalances!, u0, tspan, p)")))
+})
+
 test_that("compartments and parameters with rate rules are states, and concentrations are diluted", {
   result <- convert_sbml_text(writer_dilution_model, "Julia")
   expect_identical(result$warnings, character())
@@ -180,26 +202,27 @@ test_that("in a DAE a diluted undetermined species keeps its derivative and its 
   result <- convert_sbml_text(julia_dae_dilution_model, "Julia")
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
-    julia_header(c("D", "K", "B", "V"), 2, 3, 2, 3, dae = TRUE),
+    julia_header(c("D", "K", "B", "V", "z"), 2, 3, 2, 3, dae = TRUE),
     "function massbalances!(du, u, p, t)",
     "",
-    julia_prelude("    c = 1", c("g", "z"), c("D", "K", "B", "V")),
+    julia_prelude("    c = 1", "g", c("D", "K", "B", "V", "z")),
     "    # Mass balances",
     "    du[1] = -D * (g) / V  # D, with dilution",
     "    du[2] = 0.0  # K has no rate rule and is held constant",
     "    du[3] = B * B - K  # algebraic rule fixing B",
     "    du[4] = g  # V (compartment volume)",
+    "    du[5] = z * z - 4  # algebraic rule fixing z",
     "",
     "    return nothing",
     "end",
     "",
-    "u0 = Float64[1, 4, 2, 2]",
-    "p = Float64[0.5, 2]",
+    "u0 = Float64[1, 4, 2, 2, 2]",
+    "p = Float64[0.5]",
     "tspan = (0.0, 10.0)",
     "",
     "# Mass matrix: a zero row marks a state fixed by an algebraic rule,",
     "# so that row reads 0 = residual rather than du = f.",
-    "M = zeros(4, 4)",
+    "M = zeros(5, 5)",
     "M[1, 1] = 1.0  # D",
     "M[2, 2] = 1.0  # K",
     "M[4, 4] = 1.0  # V",

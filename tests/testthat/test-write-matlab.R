@@ -27,7 +27,8 @@ matlab_dae_model <- function() sbml_file(
   reactions = sbml_reaction_refs("decay", sbml_ref("A"), law = quote(k * A)))
 
 # A DAE whose undetermined species D is diluted by the growing compartment V: D keeps its
-# differential row and B takes the first algebraic rule; the second rule is taken by none.
+# differential row and B takes the first algebraic rule; the second rule makes the
+# parameter z, which it fixes, an algebraic state.
 matlab_dae_dilution_model <- function() sbml_file(
   compartments = c(sbml_compartment("V", size = 2, constant = FALSE), sbml_compartment("c")),
   species = c(sbml_species("D", concentration = 1, compartment = "V"),
@@ -197,19 +198,21 @@ test_that("in the DAE form a diluted undetermined species keeps a differential r
   result <- convert_to_matlab(matlab_dae_dilution_model())
   expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
   expect_identical(result$text, as_file_text(c(
-    matlab_header(c("D", "K", "B", "V"), compartments = 2, species = 3, parameters = 2, rules = 3),
+    matlab_header(c("D", "K", "B", "V", "z"), compartments = 2, species = 3, parameters = 2, rules = 3),
     "    % Compartments", "    c = 1;", "",
-    "    % Parameters", "    g = 0.5;", "    z = 2;", "",
-    matlab_initial(c("1; % D", "4; % K", "2; % B", "2; % V (compartment volume)")),
+    "    % Parameters", "    g = 0.5;", "",
+    matlab_initial(c("1; % D", "4; % K", "2; % B", "2; % V (compartment volume)",
+                     "2; % z (parameter fixed by an algebraic rule)")),
     # D's row keeps its 1: a 0 would make it read 0 = -D * (g) / V and force D to zero
-    matlab_dae_call(c("    M = eye(4);", "    M(3, 3) = 0; % B")),
+    matlab_dae_call(c("    M = eye(5);", "    M(3, 3) = 0; % B", "    M(5, 5) = 0; % z")),
     matlab_nested(
-      matlab_prelude(c("D", "K", "B", "V")),
-      c("        dydt = zeros(4, 1);",
+      matlab_prelude(c("D", "K", "B", "V", "z")),
+      c("        dydt = zeros(5, 1);",
         "        dydt(1) = -D * (g) / V; % D, with dilution",
         "        % dydt(2) stays 0: K has no rate rule and is held constant",
         "        dydt(3) = B * B - K; % algebraic rule fixing B",
-        "        dydt(4) = g; % V (compartment volume)")))))
+        "        dydt(4) = g; % V (compartment volume)",
+        "        dydt(5) = z * z - 4; % algebraic rule fixing z")))))
 })
 
 test_that("algebraic rules that do not match the undetermined species are comments, with the warnings in order", {

@@ -106,6 +106,22 @@ test_that("a model without states or free parameters gets the placeholder and no
     "$CAPTURE S1 S2")))
 })
 
+test_that("factorial is written through tgamma, which C++ has; negative numbers in parentheses", {
+  result <- convert_sbml_text(writer_factorial_model, "mrgsolve")
+  expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
+  expect_identical(result$text, as_file_text(c(
+    mrgsolve_header,
+    "$PARAM", "p1 = 4", "p2 = 25",
+    "",
+    "$CMT", "S1", "S2",
+    "",
+    "$MAIN", "S1_0 = 1;", "S2_0 = 0;", "double c = 1;",
+    "",
+    "$ODE",
+    "dxdt_S1 = -tgamma(ceil(p1 * S1) + 1.0) / p2; // parameter",
+    "dxdt_S2 = -(-2.0) * pow(-3.0, 2.0) * p1; // parameter")))
+})
+
 test_that("dilution, non-species states and algebraic comments, with the warnings in order", {
   result <- convert_file_to(mrgsolve_dilution_model(), "mrgsolve")
   expect_identical(result$error, NA_character_)

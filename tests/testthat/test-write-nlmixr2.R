@@ -123,8 +123,7 @@ test_that("algebraic rules are comments, and the warnings name rxode2 in their o
 })
 
 # Cases whose generated file is known not to parse, with the reason.
-nlmixr_unparsable_cases <- c(
-  "01121" = "the promoted local parameter _J0_k1 (reaction _J0) is not a syntactic R name")
+nlmixr_unparsable_cases <- character()
 
 test_that("every shared SBML case converts to an nlmixr2 file that parses as R", {
   expect_shared_cases_convert("nlmixr2", ".R", check = function(output, case) {

@@ -91,8 +91,8 @@ dae_model <- sbml_l3(
   '</listOfReactions>')
 
 # A DAE whose compartment grows: the undetermined species D is diluted, so it keeps its
-# rate line and leaves the algebraic rules to B; the second rule, which fixes the
-# parameter z, is taken by no species.
+# rate line and leaves the algebraic rules to B; the second rule, not linear in the
+# parameter z that it fixes, makes z a state of the DAE.
 # A parameter follows an assignment rule.
 dae_dilution_model <- sbml_l3(
   '<listOfCompartments>',
@@ -444,7 +444,7 @@ test_that("algebraic rules as many as the undetermined species give the residual
     "")))
 })
 
-test_that("in the residual form a diluted species keeps its rate and a rule no species takes is left out", {
+test_that("in the residual form a diluted species keeps its rate and a rule for a parameter makes it a state", {
   result <- convert_sbml_to_r(dae_dilution_model)
   expect_identical(result$warnings, character())
   expect_identical(result$text, as_file_text(c(
@@ -457,13 +457,13 @@ test_that("in the residual form a diluted species keeps its rate and a rule no s
     "         D = 1,",
     "         K = 4,",
     "         B = 2,",
-    "         V = 2   ## compartment volume, integrated",
+    "         V = 2,   ## compartment volume, integrated",
+    "         z = 2   ## parameter fixed by an algebraic rule",
     "                    )",
     "",
     "## Parameters",
     "parameters <- c(",
-    "         g = 0.5,",
-    "         z = 2",
+    "         g = 0.5",
     "               )",
     "",
     "## Reactions ",
@@ -477,7 +477,8 @@ test_that("in the residual form a diluted species keeps its rate and a rule no s
     "         D = -D * (g) / V,",
     "         K = 0,",
     "         B = 0,",
-    "         V = g",
+    "         V = g,",
+    "         z = 0",
     "   )})",
     "",
     "## Solve with:",
@@ -495,10 +496,10 @@ test_that("in the residual form a diluted species keeps its rate and a rule no s
     '   K = states[["K"]]',
     '   B = states[["B"]]',
     '   V = states[["V"]]',
+    '   z = states[["z"]]',
     "",
     "   ## Get Parameter Names ",
     '   g = params[["g"]]',
-    '   z = params[["z"]]',
     "",
     "   ## Assignment Rules",
     "   y = g * 2",
@@ -509,19 +510,52 @@ test_that("in the residual form a diluted species keeps its rate and a rule no s
     '   res_K = derivs[["K"]]  ## K is constant',
     "   res_B = B * B - K  ## algebraic rule fixing B",
     '   res_V = derivs[["V"]] - (g)',
+    "   res_z = z * z - 4  ## algebraic rule fixing z",
     "",
     "   ## Make a list of Residuals",
     "   Residuals <- c(",
     "     res_D ,",
     "     res_K ,",
     "     res_B ,",
-    "     res_V",
+    "     res_V ,",
+    "     res_z",
     "   )",
     "   return(list(Residuals, c(y = y)))",
     "",
     "",
     "}",
     "")))
+})
+
+test_that("each algebraic rule of a DAE takes a state of its own: a parameter it fixes, never a diluted species", {
+  # p * p - S fixes the parameter p while S decays: p follows the square root of S.
+  path <- sbml_file(
+    species = sbml_species("S", amount = 4, substance_units = TRUE),
+    parameters = c(sbml_parameter("k", 0.1), sbml_parameter("p", 2, constant = FALSE)),
+    rules = sbml_algebraic_rule(quote(p * p - S)),
+    reactions = sbml_reaction_refs("decay", reactants = sbml_ref("S"), law = quote(k * S)))
+  env <- converted(path)
+  expect_equal(env$warnings, character())
+  expect_equal(env$InitialAmounts, c(S = 4, p = 2))
+  expect_equal(env$parameters, c(k = 0.1))
+  times <- c(0, 1, 5)
+  solution <- deSolve::daspk(y = env$InitialAmounts, dy = env$InitialDerivatives, times = times,
+                             res = env$massBalances, parms = env$parameters, rtol = 1e-10, atol = 1e-12)
+  expect_equal(unname(solution[, "p"]), 2 * exp(-0.1 * times / 2), tolerance = 1e-6)
+
+  # In a growing compartment D is diluted and keeps its rate: a rule that only D could take
+  # is not enforced, with the warning, while a rule for B beside D makes a DAE.
+  diluted <- function(species, rule) sbml_file(
+    compartments = c(sbml_compartment("V", size = 1, constant = FALSE), sbml_compartment("c")),
+    species = c(sbml_species("D", concentration = 1, compartment = "V"), species),
+    parameters = sbml_parameter("g", 0.5),
+    rules = c(sbml_rate_rule("V", quote(g)), sbml_algebraic_rule(rule)))
+  alone <- converted(diluted(character(), quote(D * D - 1)))
+  expect_match(alone$warnings, "^The algebraic rules in this model do not determine exactly the undetermined variables")
+  expect_true("   ## Algebraic rule, NOT enforced here: 0 = D * D - 1" %in% alone$lines)
+  beside <- converted(diluted(sbml_species("B", amount = 2), quote(B * B - 9)))
+  expect_equal(beside$warnings, character())
+  expect_true("   res_B = B * B - 9  ## algebraic rule fixing B" %in% beside$lines)
 })
 
 test_that("renamed identifiers keep their source names in the vectors and are bound back for daspk", {

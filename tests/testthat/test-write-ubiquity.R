@@ -362,6 +362,60 @@ test_that("identifiers reserved in ubiquity are renamed throughout the file", {
     "<O> sin__out = sin_")))
 })
 
+# No free parameter and no fixed compartment; identifiers that ubiquity's generated C code
+# declares itself (the argument y and ydot of its derivative function, the N of its
+# parameter set-up) or that begin as its own names do.
+own_names_model <- sbml_l3(
+  '<listOfCompartments><compartment id="cell" size="1" spatialDimensions="3" constant="false"/></listOfCompartments>',
+  '<listOfSpecies>', species_l3("y", "cell", amount = 8), species_l3("SIMINT_x", "cell", amount = 1),
+  species_l3("ydot", "cell", amount = 0), '</listOfSpecies>',
+  '<listOfParameters><parameter id="N" constant="false"/></listOfParameters>',
+  '<listOfRules>',
+  assignment_rule_xml("cell", cn(2)), assignment_rule_xml("N", apply_ml("times", cn(2), ci("y"))),
+  rate_rule_xml("y", apply_ml("minus", ci("y"))), rate_rule_xml("SIMINT_x", ci("N")),
+  '</listOfRules>')
+
+test_that("a model without parameters gets a placeholder one; names of ubiquity's own code are renamed", {
+  result <- convert_sbml_to_ubiquity(own_names_model)
+  expect_identical(result$warnings, character())
+  expect_identical(result$console, c(
+    "Renamed y to y_: the name is reserved in ubiquity.",
+    "Renamed SIMINT_x to xSIMINT_x: the name is reserved in ubiquity.",
+    "Renamed ydot to ydot_: the name is reserved in ubiquity.",
+    "Renamed N to N_: the name is reserved in ubiquity.",
+    "Conversion completed.",
+    "Number of ODEs - 4"))
+  expect_identical(result$text, as_file_text(c(
+    ubiquity_header,
+    ubiquity_summary(1, 3, 1, 4),
+    "# Compartment volumes",
+    "",
+    "# Parameters",
+    "# placeholder parameter, not in the SBML model: ubiquity needs at least one",
+    "<P> velkor_placeholder_parameter 0 -inf inf 1 yes System",
+    "",
+    "# Initial conditions",
+    "<I> y_ = 8",
+    "<I> xSIMINT_x = 1",
+    "<I> ydot_ = 0",
+    "",
+    "# Assignment rules",
+    "<Ad> N_ = (2.0*y_)",
+    "<Ad> cell = 2.0",
+    "",
+    "# Mass balances",
+    "<ODE:y_> (-y_)",
+    "<ODE:xSIMINT_x> N_",
+    "<ODE:ydot_> 0   # no rate rule, held constant",
+    "",
+    "# Outputs",
+    "<O> y__out = y_",
+    "<O> xSIMINT_x_out = xSIMINT_x",
+    "<O> ydot__out = ydot_",
+    "<O> N__out = N_",
+    "<O> cell_out = cell")))
+})
+
 test_that("an existing file is replaced; a path that cannot be written stops after the model's warnings", {
   output <- tempfile(fileext = ".txt")
   writeLines(c("old", "content", "longer than nothing"), output)

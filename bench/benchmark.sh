@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Times convertReactions against libSBML's bare read of the same file on generated models,
+# and prints a table of seconds, ratios and peak memory. Run by hand (it takes minutes):
+#
+#   bash bench/benchmark.sh [--all-formats] [sizes...]      (default sizes: 1000 3000 10000)
+#
+# It installs velkor from this tree into a temporary library, generates the models with
+# ../shared/perf/gen_sbml.py (or the generator named by GEN_SBML), with and without power
+# laws, and runs each measurement in a fresh process: the read in a small C++ program
+# (readSBMLFromFile and nothing else), the conversion through R. Peak memory is the
+# process's maximum resident size as /usr/bin/time reports it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+generator=${GEN_SBML:-$here/../shared/perf/gen_sbml.py}
+formats="R"
+sizes=()
+for arg in "$@"; do
+  case "$arg" in
+    --all-formats) formats="R mrgsolve nlmixr2 MATLAB Julia ubiquity" ;;
+    *) sizes+=("$arg") ;;
+  esac
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 3000 10000)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+bash "$here/tools/install-deps.sh"
+MAKEFLAGS="-j$(nproc)" R CMD INSTALL --no-docs --no-html --library="$work" "$here" > "$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; exit 1; }
+g++ -O2 -o "$work/read_sbml" "$here/bench/read_sbml.cpp" $(pkg-config --cflags --libs libsbml)
+
+# "seconds peak-KB" of one command: seconds as the command reports them on its last line.
+measure() {
+  /usr/bin/time -f "%M" -o "$work/peak" "$@" > "$work/out" 2> "$work/err" ||
+    { cat "$work/err" >&2; echo "NA NA"; return; }
+  echo "$(tail -n 1 "$work/out") $(cat "$work/peak")"
+}
+
+printf '%-8s %-6s %-9s %8s %9s %7s %9s %10s %7s\n' reactions power format read_s convert_s ratio read_MB convert_MB mem_x
+for n in "${sizes[@]}"; do
+  for power in none some; do
+    model="$work/model-$n-$power.xml"
+    python3 "$generator" "$n" --power "$power" > "$model"
+    read -r read_s read_kb <<< "$(measure "$work/read_sbml" "$model")"
+    for format in $formats; do
+      read -r convert_s convert_kb <<< "$(measure Rscript --vanilla -e "
+        .libPaths(c('$work', .libPaths())); suppressMessages(library(velkor))
+        output <- tempfile()
+        seconds <- system.time(capture.output(convertReactions('$model', output, '$format')))[['elapsed']]
+        cat(seconds, '\n')")"
+      awk -v n="$n" -v p="$power" -v f="$format" -v rs="$read_s" -v cs="$convert_s" -v rk="$read_kb" -v ck="$convert_kb" \
+        'BEGIN { printf "%-8s %-6s %-9s %8.2f %9.2f %7.1f %9.0f %10.0f %7.1f\n", n, p, f, rs, cs, cs / rs, rk / 1024, ck / 1024, ck / rk }'
+    done
+  done
+done

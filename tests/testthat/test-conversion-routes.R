@@ -1,0 +1,72 @@
+# The conversion validates a model once and converts it without libSBML's validation
+# before each of its five conversions. Along both routes every shared SBML case, from
+# every level and version it has, must give the same converted model, the same R file
+# and the same console text; and a model that libSBML refuses must be refused with the
+# same text as before.
+
+routes_agree <- function(input, format = "R") {
+  direct <- convert_along_route(input, format, TRUE)
+  converters <- convert_along_route(input, format, FALSE)
+  for (part in c("model", "text", "console", "stderr", "error", "warnings")) {
+    expect_identical(direct[[part]], converters[[part]],
+                     info = sprintf("%s: the %s differs between the routes", basename(input), part))
+  }
+  direct
+}
+
+test_that("both routes give the same model, file and console text for every shared SBML case", {
+  cases_dir <- sbml_cases_dir()
+  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
+  files <- unlist(lapply(sbml_case_numbers(cases_dir), case_files, dir = cases_dir))
+  handed_back <- character()
+  for (file in files) {
+    result <- routes_agree(file)
+    expect_false(is.null(result$text), info = basename(file))
+    if (!result$direct) handed_back <- c(handed_back, basename(file))
+  }
+  # the direct route converts them all itself
+  expect_identical(handed_back, character())
+})
+
+test_that("models that libSBML's checks refuse are refused with the same text along both routes", {
+  unit_error_l2v3 <- paste(
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    '<sbml xmlns="http://www.sbml.org/sbml/level2/version3" level="2" version="3">',
+    '<model id="m"><listOfCompartments><compartment id="C" size="1"/></listOfCompartments>',
+    '<listOfSpecies><species id="S" compartment="C" initialAmount="1"/></listOfSpecies>',
+    '<listOfParameters><parameter id="k" value="1" units="second"/></listOfParameters>',
+    '<listOfReactions><reaction id="R"><listOfReactants><speciesReference species="S"/></listOfReactants>',
+    '<kineticLaw>', mathml("<apply><times/><ci>k</ci><ci>S</ci></apply>"), '</kineticLaw></reaction>',
+    '</listOfReactions></model></sbml>', sep = "\n")
+  undefined_in_law <- sbml_document(paste0(
+    '<listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+    '<listOfSpecies>', species_xml("S"), '</listOfSpecies>',
+    '<listOfReactions>', sbml_reaction("R", reactant = "S", rate = "<apply><times/><ci>nowhere</ci><ci>S</ci></apply>"),
+    '</listOfReactions>'))
+  # a species in a reaction and set by an assignment rule: only the general checks object
+  general_only <- sbml_document(paste0(
+    '<listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+    '<listOfSpecies>', species_xml("S"), species_xml("P"), '</listOfSpecies>',
+    '<listOfRules>', assignment_rule_xml("P", cn(2)), '</listOfRules>',
+    '<listOfReactions>', sbml_reaction("R", reactant = "S", product = "P", rate = ci("S")),
+    '</listOfReactions>'))
+  # promotion names the local parameter k of reaction R "R_k", which a species has already
+  promotion_clash <- sbml_document(paste0(
+    '<listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+    '<listOfSpecies>', species_xml("S"), species_xml("R_k"), '</listOfSpecies>',
+    '<listOfReactions><reaction id="R" reversible="false" fast="false">',
+    '<listOfReactants><speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
+    '<kineticLaw>', mathml("<apply><times/><ci>k</ci><ci>S</ci></apply>"),
+    '<listOfLocalParameters><localParameter id="k" value="0.1"/></listOfLocalParameters>',
+    '</kineticLaw></reaction></listOfReactions>'))
+  for (sbml in list(unit_error_l2v3, undefined_in_law, general_only, promotion_clash)) {
+    input <- tempfile(fileext = ".xml")
+    writeLines(sbml, input)
+    result <- routes_agree(input)
+    expect_identical(result$error, "Conversion failed.")
+    expect_false(result$direct)
+    expect_null(result$text)
+    expect_identical(result$stderr[1], "Unable to perform conversion due to the following:")
+    expect_gt(length(result$stderr), 2)
+  }
+})
