@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing velkor need, when missing.
+# Installs the Debian packages that building and testing velkor need, when missing, and the
+# further Debian packages named as arguments.
 set -euo pipefail
 needed="r-base-dev r-cran-rcpp libsbml5-dev r-cran-testthat r-cran-desolve pkg-config libxml2-dev valgrind"
+needed="$needed $*"
 missing=""
 for p in $needed; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

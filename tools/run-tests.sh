@@ -7,6 +7,8 @@ if ! bash tools/install-deps.sh; then
   echo "0 passed, 1 failed"
   exit 1
 fi
+# The tools in which the tests run the generated files; the tests of one that is missing fail.
+bash tools/install-test-tools.sh || echo "run-tests: a test tool could not be installed" >&2
 lib=$(mktemp -d)
 trap 'rm -rf "$lib" "$lib".*.log' EXIT
 if ! MAKEFLAGS="${MAKEFLAGS:--j$(nproc)}" R CMD INSTALL --preclean --no-docs --no-html --library="$lib" . > "$lib.install.log" 2>&1; then

@@ -76,23 +76,85 @@ species_units <- function(file) {
              stringsAsFactors = FALSE)
 }
 
+# The output times of a case: steps + 1 times, evenly spaced from start to start + duration.
+case_output_times <- function(settings) {
+  settings$start + seq(0, settings$steps) * settings$duration / settings$steps
+}
+
+# A failed run of a case, with what went wrong first.
+case_failure <- function(...) list(passed = FALSE, reason = paste0(...))
+
+# The identifiers that a conversion renamed, from its console lines ("Renamed a to a_: ..."):
+# the new names, named by the old.
+renamed_identifiers <- function(console) {
+  lines <- grep("^Renamed \\S+ to \\S+:", console, value = TRUE)
+  stats::setNames(sub("^Renamed \\S+ to (\\S+):.*$", "\\1", lines), sub("^Renamed (\\S+) to .*$", "\\1", lines))
+}
+
+# Compares a simulation of one case with the published results under the suite's rule.
+# values_of(name) gives a variable's simulated values at the output times (NULL when the
+# generated model does not report it), by its name in the generated file; renamed maps SBML
+# identifiers to those names (a file may also report a renamed identifier by its own name).
+# A species is converted to the amount or concentration that the settings ask for with the
+# size of its compartment. rows, when given, are the output times (by index) that the
+# simulation reports, for a tool that leaves some out. Returns list(passed, reason).
+judge_case_values <- function(dir, case, input, values_of, renamed = character(), rows = NULL) {
+  settings <- read_case_settings(dir, case)
+  expected <- read_case_results(dir, case)
+  if (!is.null(rows)) expected <- expected[rows, , drop = FALSE]
+  times <- case_output_times(settings)
+  if (!is.null(rows)) times <- times[rows]
+  simulated_values <- function(id) {
+    values <- if (id %in% names(renamed)) values_of(renamed[[id]])
+    if (is.null(values)) values_of(id) else values
+  }
+  species <- species_units(input)
+  for (id in settings$variables) {
+    simulated <- simulated_values(id)
+    if (is.null(simulated)) return(case_failure(id, " is not in the generated model's output"))
+    row <- match(id, species$id)
+    wanted <- if (id %in% settings$amount) "amount" else if (id %in% settings$concentration) "concentration"
+    if (!is.na(row) && !is.null(wanted)) {
+      held <- if (species$only_substance[row]) "amount" else "concentration"
+      if (wanted != held) {
+        size <- simulated_values(species$compartment[row])
+        if (is.null(size)) return(case_failure("the size of ", species$compartment[row], " is not in the output"))
+        simulated <- if (wanted == "amount") simulated * size else simulated / size
+      }
+    }
+    if (!id %in% colnames(expected)) return(case_failure(id, " has no column in the results"))
+    target <- unname(expected[, id])
+    if (length(simulated) != length(target)) {
+      return(case_failure(id, " has ", length(simulated), " values for ", length(target), " output times"))
+    }
+    ok <- ifelse(is.nan(target), is.nan(simulated),
+                 ifelse(is.infinite(target), !is.na(simulated) & simulated == target,
+                        !is.na(simulated) & is.finite(simulated) &
+                          abs(simulated - target) <= settings$absolute + settings$relative * abs(target)))
+    if (!all(ok)) {
+      first <- which(!ok)[1]
+      return(case_failure(id, " differs at time ", times[first], ": simulated ", format(simulated[first], digits = 10),
+                          ", expected ", format(target[first], digits = 10)))
+    }
+  }
+  list(passed = TRUE, reason = "")
+}
+
 # Converts, solves and compares one case. Returns list(passed, reason), where reason
 # says what went wrong first.
 run_sbml_case <- function(dir, case, input = highest_level_file(dir, case)) {
   settings <- read_case_settings(dir, case)
-  expected <- read_case_results(dir, case)
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script), add = TRUE)
-  failure <- function(...) list(passed = FALSE, reason = paste0(...))
 
   conversion <- run_conversion(input, script)
   if (!is.na(conversion$error)) {
-    return(failure("conversion error: ", paste(c(conversion$error, tail(conversion$stderr, 1)), collapse = " ")))
+    return(case_failure("conversion error: ", paste(c(conversion$error, tail(conversion$stderr, 1)), collapse = " ")))
   }
   model <- tryCatch(source_model(script), error = function(e) conditionMessage(e))
-  if (!is.environment(model)) return(failure("the generated script does not run: ", model))
+  if (!is.environment(model)) return(case_failure("the generated script does not run: ", model))
 
-  times <- settings$start + seq(0, settings$steps) * settings$duration / settings$steps
+  times <- case_output_times(settings)
   solve_times <- unique(c(0, times))
   dae <- "derivs" %in% names(formals(model$massBalances))
   solve <- function() {
@@ -106,9 +168,9 @@ run_sbml_case <- function(dir, case, input = highest_level_file(dir, case)) {
   }
   # the solvers' own diagnostics are not needed: an early stop shows in the result
   capture.output(solution <- tryCatch(suppressWarnings(solve()), error = function(e) conditionMessage(e)))
-  if (is.character(solution)) return(failure("solver error: ", solution))
+  if (is.character(solution)) return(case_failure("solver error: ", solution))
   if (nrow(solution) != length(solve_times)) {
-    return(failure("the solver stopped at time ", solution[nrow(solution), "time"]))
+    return(case_failure("the solver stopped at time ", solution[nrow(solution), "time"]))
   }
   solution <- solution[match(times, solution[, "time"]), , drop = FALSE]
 
@@ -121,38 +183,31 @@ run_sbml_case <- function(dir, case, input = highest_level_file(dir, case)) {
     }
     NULL
   }
-  species <- species_units(input)
-  for (id in settings$variables) {
-    simulated <- values_of(id)
-    if (is.null(simulated)) return(failure(id, " is not in the generated model's output"))
-    row <- match(id, species$id)
-    wanted <- if (id %in% settings$amount) "amount" else if (id %in% settings$concentration) "concentration"
-    if (!is.na(row) && !is.null(wanted)) {
-      held <- if (species$only_substance[row]) "amount" else "concentration"
-      if (wanted != held) {
-        size <- values_of(species$compartment[row])
-        if (is.null(size)) return(failure("the size of ", species$compartment[row], " is not in the output"))
-        simulated <- if (wanted == "amount") simulated * size else simulated / size
-      }
-    }
-    if (!id %in% colnames(expected)) return(failure(id, " has no column in the results"))
-    target <- unname(expected[, id])
-    ok <- ifelse(is.nan(target), is.nan(simulated),
-                 ifelse(is.infinite(target), !is.na(simulated) & simulated == target,
-                        !is.na(simulated) & is.finite(simulated) &
-                          abs(simulated - target) <= settings$absolute + settings$relative * abs(target)))
-    if (!all(ok)) {
-      first <- which(!ok)[1]
-      return(failure(id, " differs at time ", times[first], ": simulated ", format(simulated[first], digits = 10),
-                     ", expected ", format(target[first], digits = 10)))
-    }
-  }
-  list(passed = TRUE, reason = "")
+  judge_case_values(dir, case, input, values_of, renamed_identifiers(conversion$console))
 }
 
-# The cases known to fail, with the reason, from sbml-cases-expected-failures.tsv.
-read_expected_failures <- function() {
-  table <- utils::read.delim(test_path("sbml-cases-expected-failures.tsv"), colClasses = "character",
-                             comment.char = "#")
+# The cases known to fail, with the reason, from a list in tests/testthat (by default the
+# deSolve list, sbml-cases-expected-failures.tsv): a case number, or one file of a case.
+read_expected_failures <- function(file = "sbml-cases-expected-failures.tsv") {
+  table <- utils::read.delim(test_path(file), colClasses = "character", comment.char = "#")
   stats::setNames(table$reason, table$case)
+}
+
+# The list names only cases (or files of cases) that are there, each once.
+expect_failure_list_names_cases <- function(expected_failures, dir) {
+  cases <- sbml_case_numbers(dir)
+  expect_gt(length(cases), 0)
+  files <- sub("\\.xml$", "", basename(unlist(lapply(cases, case_files, dir = dir))))
+  expect_identical(setdiff(names(expected_failures), c(cases, files)), character())
+  expect_false(any(duplicated(names(expected_failures))))
+}
+
+# A case (or file) on the list must fail, one that is not must pass.
+expect_case_result <- function(key, result, expected_failures, list_file, what = paste("case", key)) {
+  if (key %in% names(expected_failures)) {
+    expect(!result$passed, sprintf("%s passes but is listed as failing (%s): remove it from %s",
+                                   key, expected_failures[[key]], list_file))
+  } else {
+    expect(result$passed, sprintf("%s fails: %s", what, result$reason))
+  }
 }

@@ -59,7 +59,18 @@ test_that("models that libSBML's checks refuse are refused with the same text al
     '<kineticLaw>', mathml("<apply><times/><ci>k</ci><ci>S</ci></apply>"),
     '<listOfLocalParameters><localParameter id="k" value="0.1"/></listOfLocalParameters>',
     '</kineticLaw></reaction></listOfReactions>'))
-  for (sbml in list(unit_error_l2v3, undefined_in_law, general_only, promotion_clash)) {
+  # a number as a piecewise condition, which only Level 3 Version 2 allows, in a model
+  # whose reaction makes the initial assignments expand before the reactions are replaced
+  number_condition_l3v1 <- sbml_document(paste0(
+    '<listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+    '<listOfSpecies>', species_xml("S"), '</listOfSpecies>',
+    '<listOfParameters>', parameter_xml("p"), '</listOfParameters>',
+    '<listOfInitialAssignments><initialAssignment symbol="p">',
+    mathml(paste0("<piecewise><piece>", cn(0), cn(5), "</piece><otherwise>", cn(1), "</otherwise></piecewise>")),
+    '</initialAssignment></listOfInitialAssignments>',
+    '<listOfReactions>', sbml_reaction("R", reactant = "S", rate = "<apply><times/><ci>p</ci><ci>S</ci></apply>"),
+    '</listOfReactions>'))
+  for (sbml in list(unit_error_l2v3, undefined_in_law, general_only, promotion_clash, number_condition_l3v1)) {
     input <- tempfile(fileext = ".xml")
     writeLines(sbml, input)
     result <- routes_agree(input)
