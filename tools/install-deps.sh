@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing velkor need, when missing, and the
 # further Debian packages named as arguments.
 set -euo pipefail
-needed="r-base-dev r-cran-rcpp libsbml5-dev r-cran-testthat r-cran-desolve pkg-config valgrind"
+needed="r-base-dev r-cran-rcpp libsbml5-dev r-cran-testthat r-cran-desolve pkg-config libxml2-dev valgrind"
 needed="$needed $*"
 missing=""
 for p in $needed; do

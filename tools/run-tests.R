@@ -1,9 +1,13 @@
 # Runs tests/testthat against the library in VELKOR_LIB and prints the plain summary line.
+# VELKOR_TEST_FILES, when set, is a regular expression that chooses the test files by
+# their names without "test-" and ".R".
 lib <- Sys.getenv("VELKOR_LIB")
+files <- Sys.getenv("VELKOR_TEST_FILES")
 if (nzchar(lib)) .libPaths(c(lib, .libPaths()))
 suppressPackageStartupMessages(library(testthat))
 suppressPackageStartupMessages(library(velkor))
-res <- testthat::test_dir("tests/testthat", package = "velkor", load_package = "installed",
+res <- testthat::test_dir("tests/testthat", filter = if (nzchar(files)) files, package = "velkor",
+                          load_package = "installed",
                           reporter = testthat::ProgressReporter$new(show_praise = FALSE),
                           stop_on_failure = FALSE, stop_on_warning = FALSE)
 df <- as.data.frame(res)

@@ -1,6 +1,7 @@
 // getModel, echoSBML and printSBML: read an SBML file, report libSBML's log of it and
 // either hand R a model handle or print a summary of the model.
 #include "access/model_handle.h"
+#include "export/input_guards.h"
 #include "r_warning.h"
 
 #include <iomanip>
@@ -9,11 +10,20 @@
 
 namespace {
 
-// Reads the file that the R argument names; the argument must be one string.
-std::unique_ptr<SBMLDocument> readFile(SEXP file, std::string& path) {
+// Reads the file that the R argument names; the argument must be one string. A file
+// that the guards refuse stops with an R error that says why and what `consequence`
+// followed; so does, for a handle (`forQueries`), a model whose formulas the queries
+// could not list safely.
+std::unique_ptr<SBMLDocument> readFile(SEXP file, std::string& path, const std::string& consequence = "",
+                                       bool forQueries = false) {
     path = Rcpp::as<std::string>(file);
+    velkor::refuseUnlessGuarded(path, consequence, [&] { velkor::guardInputFile(path); });
     SBMLReader reader;
-    return std::unique_ptr<SBMLDocument>(reader.readSBMLFromFile(path));
+    std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(path));
+    if (forQueries) {
+        velkor::refuseUnlessGuarded(path, consequence, [&] { velkor::guardModelMath(*document); });
+    }
+    return document;
 }
 
 // The heading that every report starts with: the file and one count of its log.
@@ -58,7 +68,7 @@ void printSummary(const SBMLDocument& document, const Model& model) {
 
 SEXP getModel(SEXP file) {
     std::string path;
-    std::unique_ptr<SBMLDocument> document = readFile(file, path);
+    std::unique_ptr<SBMLDocument> document = readFile(file, path, "The model was not loaded.", true);
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) +
                           document->getNumErrors(LIBSBML_SEV_FATAL);
     unsigned int total = document->getNumErrors();

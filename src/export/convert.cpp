@@ -20,6 +20,7 @@
 #include "export/conversion.h"
 #include "export/conversion_factors.h"
 #include "export/function_expansion.h"
+#include "export/input_guards.h"
 #include "export/model_conversions.h"
 #include "export/reserved_names.h"
 #include "export/species_refs.h"
@@ -101,8 +102,10 @@ private:
     bool validated_ = false;
 };
 
-// Reads the SBML file; stops when libSBML reports errors or the document holds no model.
+// Reads the SBML file behind the guards that keep libSBML and the passes within bounds;
+// stops when a guard refuses it, libSBML reports errors or the document holds no model.
 std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
+    velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardInputFile(input); });
     SBMLReader reader;
     std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(input));
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) + document->getNumErrors(LIBSBML_SEV_FATAL);
@@ -116,6 +119,7 @@ std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
     if (document->getModel() == nullptr) {
         Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  Nothing was written.");
     }
+    velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardModel(*document); });
     return document;
 }
 

@@ -1,7 +1,13 @@
 # Runs R code in a fresh R process under valgrind's memcheck and reports what it found.
 # The code sees the same library paths as this process, so library(velkor) loads the
 # build under test. Suppressions for leaks that are not ours stand in valgrind.supp.
+#
+# In the sanitizer run (VELKOR_SANITIZER set) the build under test is instrumented and
+# cannot run inside valgrind; the code runs in a fresh R process under the sanitizers
+# instead, whose first report ends that process and counts as one error. Leaks are left
+# to the plain run's valgrind.
 run_under_valgrind <- function(code) {
+  if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) return(run_under_sanitizer(code))
   skip_if(Sys.which("valgrind") == "", "valgrind is not installed")
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script), add = TRUE)
@@ -22,6 +28,18 @@ run_under_valgrind <- function(code) {
   list(output = out,
        errors = number("ERROR SUMMARY:"),
        definitely_lost = number("definitely lost:"))
+}
+
+run_under_sanitizer <- function(code) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script), add = TRUE)
+  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+               "suppressPackageStartupMessages(library(velkor))", code), script)
+  out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
+                                  stdout = TRUE, stderr = TRUE))
+  status <- attr(out, "status")
+  reports <- sum(grepl("ERROR: AddressSanitizer|runtime error:", out))
+  list(output = out, errors = reports + (!is.null(status) && status != 0), definitely_lost = 0)
 }
 
 # Expect a valgrind run to show no memory error and no definite leak; on failure print

@@ -1,0 +1,697 @@
+#include "export/input_guards.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <sbml/compress/InputDecompressor.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <istream>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace velkor {
+
+namespace {
+
+// ---------------------------------------------------------------------------------
+// The file: a streaming scan of its XML before libSBML reads it.
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The stream that libSBML's reader opens for this name: decompressed by the name's
+// suffix, plain otherwise. Null when it cannot be opened (libSBML reports that).
+std::unique_ptr<std::istream> openAsLibsbmlDoes(const std::string& path) {
+    std::istream* stream = nullptr;
+    try {
+        if (endsWith(path, ".xml")) {
+            stream = new std::ifstream(path.c_str(), std::ios::binary);
+        } else if (endsWith(path, ".gz")) {
+            stream = InputDecompressor::openGzipIStream(path);
+        } else if (endsWith(path, ".bz2")) {
+            stream = InputDecompressor::openBzip2IStream(path);
+        } else if (endsWith(path, ".zip")) {
+            stream = InputDecompressor::openZipIStream(path);
+        } else {
+            stream = new std::ifstream(path.c_str(), std::ios::binary);
+        }
+    } catch (...) {
+        // A compression that this libSBML lacks: its reader says so.
+        delete stream;
+        return nullptr;
+    }
+    return std::unique_ptr<std::istream>(stream);
+}
+
+std::string inQuotes(const std::string& id) {
+    return "'" + id + "'";
+}
+
+// What the scan keeps of each open element: its name and the identifier it carries.
+struct OpenElement {
+    std::string name;
+    std::string id;
+    unsigned int children = 0;
+};
+
+struct ScanState {
+    xmlParserCtxtPtr context = nullptr;
+    std::vector<OpenElement> open;   // every open element, the root first
+    std::size_t mathAt = 0;          // index of the open <math> element plus 1, 0 outside math
+    std::string refusal;
+
+    // "line 7, <kineticLaw> in 'J0'": where the refused part of the file starts. `part` is
+    // the index of the element to name; the nearest identified element at or above it
+    // says whose it is.
+    std::string place(std::size_t part) const {
+        std::string text = "line " + std::to_string(xmlSAX2GetLineNumber(context)) + ", <" + open[part].name + ">";
+        for (std::size_t i = part + 1; i-- > 0;) {
+            if (!open[i].id.empty()) return text + (i == part ? " " : " in ") + inQuotes(open[i].id);
+        }
+        return text;
+    }
+
+    void refuse(const std::string& reason) {
+        refusal = reason;
+        xmlStopParser(context);
+    }
+};
+
+// The element below the deepest identified one on the path to the top element: the
+// part of that element (its annotation, its notes) that holds the deep nesting.
+std::size_t deepPart(const std::vector<OpenElement>& open) {
+    for (std::size_t i = open.size() - 1; i-- > 0;) {
+        if (!open[i].id.empty()) return i + 1;
+    }
+    return 0;
+}
+
+void scanElement(ScanState& state, const xmlChar* localname, int attributeCount, const xmlChar** attributes) {
+    OpenElement element;
+    element.name = reinterpret_cast<const char*>(localname);
+    if (state.mathAt == 0) {
+        // localname, prefix, URI, start and end of the value, for each attribute.
+        for (int a = 0; a < attributeCount; ++a) {
+            const char* name = reinterpret_cast<const char*>(attributes[5 * a]);
+            std::string attribute(name);
+            if (attribute == "id" || attribute == "variable" || attribute == "symbol" ||
+                (attribute == "name" && element.id.empty())) {
+                element.id.assign(reinterpret_cast<const char*>(attributes[5 * a + 3]),
+                                  reinterpret_cast<const char*>(attributes[5 * a + 4]));
+            }
+        }
+    }
+    if (!state.open.empty()) {
+        OpenElement& parent = state.open.back();
+        ++parent.children;
+        // Inside <math>: an <apply> holds its operator and then the operands.
+        if (state.mathAt != 0 && parent.children > maxFormulaWidth + (parent.name == "apply" ? 1u : 0u)) {
+            state.refuse(state.place(state.mathAt - 2) + ": formula with more than " +
+                         std::to_string(maxFormulaWidth) + " operands in one operation");
+            return;
+        }
+    }
+    state.open.push_back(element);
+    if (state.mathAt == 0 && element.name == "math" && state.open.size() > 1) {
+        state.mathAt = state.open.size();
+    }
+    if (state.mathAt != 0 && state.open.size() - state.mathAt > maxFormulaDepth) {
+        state.refuse(state.place(state.mathAt - 2) + ": formula nested deeper than " +
+                     std::to_string(maxFormulaDepth) + " levels");
+    } else if (state.open.size() > maxXmlDepth) {
+        state.refuse(state.place(deepPart(state.open)) + ": XML elements nested deeper than " +
+                     std::to_string(maxXmlDepth) + " levels");
+    }
+}
+
+// libxml2 calls this from C: nothing may be thrown through its frames.
+void startElement(void* data, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                  int attributeCount, int, const xmlChar** attributes) {
+    ScanState& state = *static_cast<ScanState*>(data);
+    if (!state.refusal.empty()) return;
+    try {
+        scanElement(state, localname, attributeCount, attributes);
+    } catch (const std::exception& error) {
+        state.refuse(std::string("the scan of the file failed: ") + error.what());
+    }
+}
+
+void endElement(void* data, const xmlChar*, const xmlChar*, const xmlChar*) {
+    ScanState& state = *static_cast<ScanState*>(data);
+    if (!state.refusal.empty() || state.open.empty()) return;
+    if (state.open.size() == state.mathAt) state.mathAt = 0;
+    state.open.pop_back();
+}
+
+// libxml2's messages about a file that is not well-formed stay quiet here: libSBML's
+// reader reports the same file in its own words.
+void quiet(void*, xmlErrorPtr) {}
+
+struct ContextDeleter {
+    void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+};
+
+// ---------------------------------------------------------------------------------
+// The model: every formula it holds, with a description of its place.
+
+struct Formula {
+    const ASTNode* math;
+    std::string owner;
+};
+
+std::string numbered(const char* what, unsigned int index, const SBase& element) {
+    return element.isSetIdAttribute() ? std::string(what) + " " + inQuotes(element.getIdAttribute())
+                                      : std::string(what) + " " + std::to_string(index + 1);
+}
+
+std::vector<Formula> modelFormulas(const Model& model) {
+    std::vector<Formula> formulas;
+    auto add = [&formulas](const ASTNode* math, const std::string& owner) {
+        if (math != nullptr) formulas.push_back({math, owner});
+    };
+    for (unsigned int i = 0; i < model.getNumFunctionDefinitions(); ++i) {
+        const FunctionDefinition* definition = model.getFunctionDefinition(i);
+        add(definition->getMath(), "function definition " + inQuotes(definition->getId()));
+    }
+    for (unsigned int i = 0; i < model.getNumInitialAssignments(); ++i) {
+        const InitialAssignment* assignment = model.getInitialAssignment(i);
+        add(assignment->getMath(), "initial assignment to " + inQuotes(assignment->getSymbol()));
+    }
+    for (unsigned int i = 0; i < model.getNumRules(); ++i) {
+        const Rule* rule = model.getRule(i);
+        std::string owner = rule->isAssignment() ? "assignment rule for " + inQuotes(rule->getVariable())
+                            : rule->isRate()     ? "rate rule for " + inQuotes(rule->getVariable())
+                                                 : "algebraic rule " + std::to_string(i + 1);
+        add(rule->getMath(), owner);
+    }
+    for (unsigned int i = 0; i < model.getNumConstraints(); ++i) {
+        add(model.getConstraint(i)->getMath(), "constraint " + std::to_string(i + 1));
+    }
+    for (unsigned int i = 0; i < model.getNumReactions(); ++i) {
+        const Reaction* reaction = model.getReaction(i);
+        std::string name = numbered("reaction", i, *reaction);
+        if (reaction->isSetKineticLaw()) add(reaction->getKineticLaw()->getMath(), "kinetic law of " + name);
+        for (unsigned int r = 0; r < reaction->getNumReactants() + reaction->getNumProducts(); ++r) {
+            const SpeciesReference* reference = r < reaction->getNumReactants()
+                                                    ? reaction->getReactant(r)
+                                                    : reaction->getProduct(r - reaction->getNumReactants());
+            if (reference->isSetStoichiometryMath()) {
+                add(reference->getStoichiometryMath()->getMath(),
+                    "stoichiometry of " + inQuotes(reference->getSpecies()) + " in " + name);
+            }
+        }
+    }
+    for (unsigned int i = 0; i < model.getNumEvents(); ++i) {
+        const Event* event = model.getEvent(i);
+        std::string name = numbered("event", i, *event);
+        if (event->isSetTrigger()) add(event->getTrigger()->getMath(), "trigger of " + name);
+        if (event->isSetDelay()) add(event->getDelay()->getMath(), "delay of " + name);
+        if (event->isSetPriority()) add(event->getPriority()->getMath(), "priority of " + name);
+        for (unsigned int a = 0; a < event->getNumEventAssignments(); ++a) {
+            const EventAssignment* assignment = event->getEventAssignment(a);
+            add(assignment->getMath(), "assignment to " + inQuotes(assignment->getVariable()) + " in " + name);
+        }
+    }
+    return formulas;
+}
+
+// Takes a formula tree apart from the bottom without recursion, leaving its root without
+// children; libSBML's own destructor would recurse once per level.
+void dismantle(const ASTNode* root) {
+    std::vector<ASTNode*> loose;
+    auto detachChildren = [&loose](ASTNode* node) {
+        for (unsigned int n = node->getNumChildren(); n-- > 0;) {
+            loose.push_back(node->getChild(n));
+            node->removeChild(n);
+        }
+    };
+    detachChildren(const_cast<ASTNode*>(root));
+    while (!loose.empty()) {
+        ASTNode* node = loose.back();
+        loose.pop_back();
+        detachChildren(node);
+        delete node;
+    }
+}
+
+// The fewest children that libSBML's own code (and the formula writers) assume a node of
+// this type has; 0 for the types that take any number.
+unsigned int fewestChildren(ASTNodeType_t type) {
+    switch (type) {
+        case AST_DIVIDE:
+        case AST_POWER:
+        case AST_FUNCTION_POWER:
+        case AST_RELATIONAL_NEQ:
+        case AST_FUNCTION_DELAY:
+        case AST_FUNCTION_QUOTIENT:
+        case AST_FUNCTION_REM:
+        case AST_LOGICAL_IMPLIES:
+            return 2;
+        case AST_MINUS:
+        case AST_FUNCTION_ROOT:
+        case AST_FUNCTION_LOG:
+        case AST_FUNCTION_PIECEWISE:
+        case AST_RELATIONAL_EQ:
+        case AST_RELATIONAL_GEQ:
+        case AST_RELATIONAL_GT:
+        case AST_RELATIONAL_LEQ:
+        case AST_RELATIONAL_LT:
+        case AST_LOGICAL_NOT:
+        case AST_FUNCTION_RATE_OF:
+            return 1;
+        default:
+            // The functions of one argument, abs to tanh.
+            return type >= AST_FUNCTION_ABS && type <= AST_FUNCTION_TANH && type != AST_FUNCTION_PIECEWISE &&
+                           type != AST_FUNCTION_DELAY && type != AST_FUNCTION_LOG && type != AST_FUNCTION_POWER &&
+                           type != AST_FUNCTION_ROOT
+                       ? 1
+                       : 0;
+    }
+}
+
+std::string operatorName(const ASTNode& node) {
+    if (node.getName() != nullptr) return node.getName();
+    if (node.getOperatorName() != nullptr) return node.getOperatorName();
+    if (node.isOperator()) return std::string(1, node.getCharacter());
+    return "an operation";
+}
+
+// Depth, width and the pieces that must be there, for one formula.
+void checkFormula(const Formula& formula) {
+    std::vector<std::pair<const ASTNode*, unsigned int>> pending{{formula.math, 1}};
+    while (!pending.empty()) {
+        const ASTNode* node = pending.back().first;
+        unsigned int depth = pending.back().second;
+        pending.pop_back();
+        if (depth > maxTreeDepth) {
+            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
+                               " levels");
+        }
+        unsigned int children = node->getNumChildren();
+        if (children > maxFormulaWidth) {
+            throw GuardRefusal(formula.owner + ": formula with more than " + std::to_string(maxFormulaWidth) +
+                               " operands in one operation");
+        }
+        ASTNodeType_t type = node->getType();
+        if (type == AST_UNKNOWN) {
+            throw GuardRefusal(formula.owner + ": formula with an operation that has no operator");
+        }
+        if (type == AST_LAMBDA && children <= node->getNumBvars()) {
+            throw GuardRefusal(formula.owner + " has no body");
+        }
+        if (node->isBvar() && (node->getName() == nullptr || *node->getName() == '\0')) {
+            throw GuardRefusal(formula.owner + " has an argument without a name");
+        }
+        if (children < fewestChildren(type)) {
+            throw GuardRefusal(formula.owner + ": formula applies '" + operatorName(*node) + "' to " +
+                               std::to_string(children) + " argument(s), fewer than it takes");
+        }
+        for (unsigned int i = 0; i < children; ++i) pending.emplace_back(node->getChild(i), depth + 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Graphs: function definitions and the calls between them; assignments and the names
+// their formulas read.
+
+// A directed graph over nodes 0..n-1, searched depth first without recursion.
+class Graph {
+public:
+    explicit Graph(std::size_t nodes) : edges_(nodes) {}
+
+    void addEdge(std::size_t from, std::size_t to) { edges_[from].push_back(to); }
+    std::size_t size() const { return edges_.size(); }
+    const std::vector<std::size_t>& edges(std::size_t node) const { return edges_[node]; }
+
+    // The nodes of one cycle, the first repeated at the end, or nothing when there is
+    // none. Otherwise `order` is filled with every node after all the nodes it reaches.
+    std::vector<std::size_t> findCycle(std::vector<std::size_t>& order) const {
+        enum Mark : char { unseen, active, done };
+        std::vector<Mark> mark(size(), unseen);
+        std::vector<std::pair<std::size_t, std::size_t>> path;  // node, next edge to follow
+        order.clear();
+        for (std::size_t start = 0; start < size(); ++start) {
+            if (mark[start] != unseen) continue;
+            path.emplace_back(start, 0);
+            mark[start] = active;
+            while (!path.empty()) {
+                std::size_t node = path.back().first;
+                std::size_t& next = path.back().second;
+                if (next == edges_[node].size()) {
+                    mark[node] = done;
+                    order.push_back(node);
+                    path.pop_back();
+                    continue;
+                }
+                std::size_t to = edges_[node][next++];
+                if (mark[to] == active) {
+                    std::vector<std::size_t> cycle;
+                    std::size_t from = path.size();
+                    while (path[from - 1].first != to) --from;
+                    for (std::size_t i = from - 1; i < path.size(); ++i) cycle.push_back(path[i].first);
+                    cycle.push_back(to);
+                    return cycle;
+                }
+                if (mark[to] == unseen) {
+                    mark[to] = active;
+                    path.emplace_back(to, 0);
+                }
+            }
+        }
+        return {};
+    }
+
+    // For an acyclic graph and its `order`: the longest path of nodes that starts at
+    // each node, as the next node on it (or the node itself at the end) and its length.
+    void longestPaths(const std::vector<std::size_t>& order, std::vector<std::size_t>& next,
+                      std::vector<std::size_t>& length) const {
+        next.assign(size(), 0);
+        length.assign(size(), 1);
+        for (std::size_t node : order) {
+            next[node] = node;
+            for (std::size_t to : edges_[node]) {
+                if (length[to] + 1 > length[node]) {
+                    length[node] = length[to] + 1;
+                    next[node] = to;
+                }
+            }
+        }
+    }
+
+private:
+    std::vector<std::vector<std::size_t>> edges_;
+};
+
+// The names joined by " -> "; a path of more than eight names keeps its first three and
+// last two.
+std::string joinPath(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names.size() > 8 && i >= 3 && i + 2 < names.size()) {
+            if (i == 3) text += " -> ...";
+            continue;
+        }
+        text += (text.empty() ? "" : " -> ") + names[i];
+    }
+    return text;
+}
+
+// The path from `start` along `next`.
+std::string longPath(std::size_t start, const std::vector<std::size_t>& next, const std::vector<std::string>& names) {
+    std::vector<std::string> path{names[start]};
+    for (std::size_t node = start; next[node] != node; node = next[node]) path.push_back(names[next[node]]);
+    return joinPath(path);
+}
+
+// Calls every node of a formula after its children, without recursion; `visit` gets
+// the node and the results of its children (a pointer to the first and their number)
+// and returns the node's result.
+template <class Result, class Visit>
+Result afterChildren(const ASTNode* root, Visit visit) {
+    std::vector<std::pair<const ASTNode*, unsigned int>> path{{root, 0}};
+    std::vector<Result> results;
+    while (!path.empty()) {
+        const ASTNode* node = path.back().first;
+        unsigned int& next = path.back().second;
+        if (next < node->getNumChildren()) {
+            path.emplace_back(node->getChild(next++), 0);
+            continue;
+        }
+        unsigned int count = node->getNumChildren();
+        Result result = visit(node, results.data() + (results.size() - count), count);
+        results.resize(results.size() - count);
+        results.push_back(result);
+        path.pop_back();
+    }
+    return results.back();
+}
+
+// What a formula becomes once every call of a function definition in it is replaced by
+// the definition's body: its number of nodes and its depth, both as upper bounds.
+struct Expansion {
+    double nodes;
+    double depth;
+};
+
+void checkFunctionDefinitions(const Model& model, const std::vector<Formula>& formulas) {
+    unsigned int count = model.getNumFunctionDefinitions();
+    std::map<std::string, std::size_t> index;
+    std::vector<std::string> names(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        names[i] = model.getFunctionDefinition(i)->getId();
+        index.emplace(names[i], i);
+    }
+    auto called = [&index](const ASTNode* node) -> const std::size_t* {
+        if (node->getType() != AST_FUNCTION || node->getName() == nullptr) return nullptr;
+        auto found = index.find(node->getName());
+        return found == index.end() ? nullptr : &found->second;
+    };
+    auto body = [&model](std::size_t i) -> const ASTNode* {
+        const ASTNode* lambda = model.getFunctionDefinition(i)->getMath();
+        if (lambda == nullptr || lambda->getType() != AST_LAMBDA || lambda->getNumChildren() == 0) return nullptr;
+        return lambda->getChild(lambda->getNumChildren() - 1);
+    };
+
+    Graph calls(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (body(i) == nullptr) continue;
+        std::vector<const ASTNode*> pending{body(i)};
+        while (!pending.empty()) {
+            const ASTNode* node = pending.back();
+            pending.pop_back();
+            if (const std::size_t* callee = called(node)) {
+                if (*callee == i) throw GuardRefusal("function definition " + inQuotes(names[i]) + " calls itself");
+                calls.addEdge(i, *callee);
+            }
+            for (unsigned int c = 0; c < node->getNumChildren(); ++c) pending.push_back(node->getChild(c));
+        }
+    }
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> cycle = calls.findCycle(order);
+    if (!cycle.empty()) {
+        std::vector<std::string> path;
+        for (std::size_t node : cycle) path.push_back(names[node]);
+        throw GuardRefusal("function definitions call each other in a cycle: " + joinPath(path));
+    }
+    std::vector<std::size_t> next, length;
+    calls.longestPaths(order, next, length);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (length[i] > maxCallDepth) {
+            throw GuardRefusal("function definitions nest calls deeper than " + std::to_string(maxCallDepth) +
+                               " levels: " + longPath(i, next, names));
+        }
+    }
+
+    // Expansion, callees first: a call stands for its callee's expanded body, into which
+    // each argument is copied once for each use of its name.
+    std::vector<Expansion> expanded(count, Expansion{1, 1});
+    std::vector<std::vector<double>> uses(count);  // uses of each argument in the expanded body
+    auto expand = [&](const ASTNode* math) {
+        return afterChildren<Expansion>(math, [&](const ASTNode* node, const Expansion* children, unsigned int count) {
+            Expansion result{1, 1};
+            const std::size_t* callee = called(node);
+            if (callee != nullptr) result = expanded[*callee];
+            for (unsigned int c = 0; c < count; ++c) {
+                if (callee != nullptr) {
+                    double use = c < uses[*callee].size() ? uses[*callee][c] : 0;
+                    result.nodes += use * children[c].nodes;
+                    result.depth = std::max(result.depth, expanded[*callee].depth + children[c].depth);
+                } else {
+                    result.nodes += children[c].nodes;
+                    result.depth = std::max(result.depth, children[c].depth + 1);
+                }
+            }
+            return result;
+        });
+    };
+    for (std::size_t i : order) {
+        const ASTNode* definition = body(i);
+        if (definition == nullptr) continue;
+        expanded[i] = expand(definition);
+        const ASTNode* lambda = model.getFunctionDefinition(i)->getMath();
+        for (unsigned int a = 0; a + 1 < lambda->getNumChildren(); ++a) {
+            const char* argument = lambda->getChild(a)->getName();
+            if (argument == nullptr) {
+                uses[i].push_back(0);
+                continue;
+            }
+            std::string name(argument);
+            uses[i].push_back(afterChildren<double>(definition, [&](const ASTNode* node, const double* children, unsigned int count) {
+                const std::size_t* callee = called(node);
+                double total = node->isName() && node->getName() != nullptr && name == node->getName() ? 1 : 0;
+                for (unsigned int c = 0; c < count; ++c) {
+                    double use = callee == nullptr ? 1 : c < uses[*callee].size() ? uses[*callee][c] : 0;
+                    total += use * children[c];
+                }
+                return total;
+            }));
+        }
+    }
+    for (const Formula& formula : formulas) {
+        if (count == 0) break;
+        Expansion size = expand(formula.math);
+        if (size.nodes > maxExpandedNodes) {
+            throw GuardRefusal(formula.owner + ": formula grows past " + std::to_string(static_cast<long>(maxExpandedNodes)) +
+                               " nodes when its function calls are expanded");
+        }
+        if (size.depth > maxTreeDepth) {
+            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
+                               " levels when its function calls are expanded");
+        }
+    }
+}
+
+// Assignment rules, initial assignments and (from Level 2 Version 2, where formulas may
+// name reactions) kinetic laws, with edges from each to the others whose identifiers its
+// formula names.
+void checkAssignmentCycles(const Model& model) {
+    enum Kind { rule, assignment, law };
+    struct Node {
+        std::string id;
+        Kind kind;
+        const ASTNode* math;
+        const KineticLaw* localScope;
+    };
+    std::vector<Node> nodes;
+    for (unsigned int i = 0; i < model.getNumRules(); ++i) {
+        const Rule* rule = model.getRule(i);
+        if (rule->isAssignment() && rule->getMath() != nullptr) nodes.push_back({rule->getVariable(), Kind::rule, rule->getMath(), nullptr});
+    }
+    for (unsigned int i = 0; i < model.getNumInitialAssignments(); ++i) {
+        const InitialAssignment* ia = model.getInitialAssignment(i);
+        if (ia->getMath() != nullptr) nodes.push_back({ia->getSymbol(), Kind::assignment, ia->getMath(), nullptr});
+    }
+    if (model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1)) {
+        for (unsigned int i = 0; i < model.getNumReactions(); ++i) {
+            const Reaction* reaction = model.getReaction(i);
+            if (reaction->isSetKineticLaw() && reaction->getKineticLaw()->getMath() != nullptr) {
+                nodes.push_back({reaction->getId(), Kind::law, reaction->getKineticLaw()->getMath(), reaction->getKineticLaw()});
+            }
+        }
+    }
+    std::unordered_multimap<std::string, std::size_t> byId;
+    for (std::size_t i = 0; i < nodes.size(); ++i) byId.emplace(nodes[i].id, i);
+
+    Graph reads(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        std::unordered_set<std::string> seen;
+        std::vector<const ASTNode*> pending{nodes[i].math};
+        while (!pending.empty()) {
+            const ASTNode* node = pending.back();
+            pending.pop_back();
+            for (unsigned int c = 0; c < node->getNumChildren(); ++c) pending.push_back(node->getChild(c));
+            if (node->getType() != AST_NAME || node->getName() == nullptr) continue;
+            std::string name = node->getName();
+            if (byId.count(name) == 0) continue;
+            const KineticLaw* scope = nodes[i].localScope;
+            if (scope != nullptr && (scope->getLocalParameter(name) != nullptr || scope->getParameter(name) != nullptr)) continue;
+            if (!seen.insert(name).second) continue;
+            auto range = byId.equal_range(name);
+            for (auto it = range.first; it != range.second; ++it) {
+                // An initial assignment is read at the start alone; a rule's variable at
+                // every time. A rule that names its own variable is a cycle of one.
+                reads.addEdge(i, it->second);
+            }
+        }
+    }
+
+    const char* kindNames[] = {"assignment rules", "initial assignments", "kinetic laws"};
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> cycle = reads.findCycle(order);
+    if (!cycle.empty()) {
+        std::vector<std::string> path;
+        std::set<int> kinds;
+        for (std::size_t node : cycle) {
+            path.push_back(nodes[node].id);
+            kinds.insert(nodes[node].kind);
+        }
+        std::string who;
+        std::size_t k = 0;
+        for (int kind : kinds) {
+            who += (k == 0 ? "" : k + 1 == kinds.size() ? " and " : ", ") + std::string(kindNames[kind]);
+            ++k;
+        }
+        throw GuardRefusal(who + " form a cycle: " + joinPath(path));
+    }
+    std::vector<std::size_t> next, length;
+    reads.longestPaths(order, next, length);
+    std::vector<std::string> names;
+    for (const Node& node : nodes) names.push_back(node.id);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (length[i] > maxDependencyChain) {
+            throw GuardRefusal("assignments depend on each other in a chain longer than " +
+                               std::to_string(maxDependencyChain) + ": " + longPath(i, next, names));
+        }
+    }
+}
+
+}  // namespace
+
+void guardInputFile(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return;  // missing: libSBML reports it
+    if (!S_ISREG(status.st_mode)) throw GuardRefusal("input is not a regular file");
+
+    std::unique_ptr<std::istream> stream = openAsLibsbmlDoes(path);
+    if (stream == nullptr || !*stream) return;
+
+    xmlInitParser();
+    xmlSAXHandler handler = {};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = startElement;
+    handler.endElementNs = endElement;
+    handler.serror = quiet;
+    ScanState state;
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlCreatePushParserCtxt(&handler, &state, nullptr, 0, nullptr));
+    if (context == nullptr) return;
+    state.context = context.get();
+    // No entity is expanded and nothing is fetched; libxml2's own size limits do not
+    // stop the scan before libSBML's reader would stop.
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+
+    std::vector<char> buffer(1 << 16);
+    while (state.refusal.empty() && context->wellFormed) {
+        stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        std::streamsize got = stream->gcount();
+        bool last = got < static_cast<std::streamsize>(buffer.size());
+        xmlParseChunk(context.get(), buffer.data(), static_cast<int>(got), last ? 1 : 0);
+        if (last) break;
+    }
+    if (!state.refusal.empty()) throw GuardRefusal(state.refusal);
+}
+
+void guardModelMath(SBMLDocument& document) {
+    const Model* model = document.getModel();
+    if (model == nullptr) return;
+    std::vector<Formula> formulas = modelFormulas(*model);
+    try {
+        for (const Formula& formula : formulas) checkFormula(formula);
+    } catch (const GuardRefusal&) {
+        // Any other formula may be as deep (Level 1 formulas are parsed from their text
+        // only now); none of them is freed by recursion.
+        for (const Formula& formula : formulas) dismantle(formula.math);
+        throw;
+    }
+}
+
+void guardModelDependencies(const SBMLDocument& document) {
+    const Model* model = document.getModel();
+    if (model == nullptr) return;
+    checkFunctionDefinitions(*model, modelFormulas(*model));
+    checkAssignmentCycles(*model);
+}
+
+void guardModel(SBMLDocument& document) {
+    guardModelMath(document);
+    guardModelDependencies(document);
+}
+
+}  // namespace velkor

@@ -1,0 +1,89 @@
+// Guards in front of libSBML: what a file or a model must not hold for libSBML and the
+// passes after it to finish in bounded time and stack.
+//
+// libSBML reads, validates, expands and frees documents by recursion over their XML
+// and formula trees, so a file nested deep enough overflows the stack, and a few
+// shapes of model (recursive function definitions, cycles of assignments, formulas
+// thousands of levels deep or wide) keep its validation and conversions busy for
+// minutes or for ever. These guards refuse such input, before libSBML touches it where
+// that is needed, with a message that says what in the input is refused and why.
+// Every limit lies far above what real models hold; the README lists them.
+//
+// Each guard throws a GuardRefusal (a std::runtime_error) whose text is the reason
+// alone; the callers add the file and what was not done. The guards call no R API, so
+// they are safe to run anywhere, and they walk every tree without recursion.
+#ifndef VELKOR_EXPORT_INPUT_GUARDS_H
+#define VELKOR_EXPORT_INPUT_GUARDS_H
+
+#include <Rcpp.h>
+#include <sbml/SBMLTypes.h>
+
+#include <stdexcept>
+#include <string>
+
+LIBSBML_CPP_NAMESPACE_USE
+
+namespace velkor {
+
+// XML elements nested deeper than this anywhere in a file are refused.
+const unsigned int maxXmlDepth = 1000;
+// Formulas nested deeper than this, counted in MathML elements below <math>, are refused.
+const unsigned int maxFormulaDepth = 500;
+// One operation with more operands than this is refused.
+const unsigned int maxFormulaWidth = 1000;
+// libSBML holds a sum or product of many operands (and a Level 1 formula parsed from its
+// text) as a chain of operations on two, one level per operand; formula trees deeper than
+// this, as read or once function calls are expanded, are refused.
+const unsigned int maxTreeDepth = maxFormulaDepth + maxFormulaWidth;
+// Calls of function definitions nested deeper than this are refused.
+const unsigned int maxCallDepth = 100;
+// Assignment rules, initial assignments and kinetic laws that read each other in a chain
+// longer than this are refused.
+const unsigned int maxDependencyChain = 100;
+// A formula that grows past this many nodes when its function calls are expanded is
+// refused.
+const double maxExpandedNodes = 1e6;
+
+class GuardRefusal : public std::runtime_error {
+public:
+    explicit GuardRefusal(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+// Before libSBML reads the file: the path, when it exists, must name a regular file
+// (a FIFO without a writer would block the reader for ever), and the file, read
+// through the same decompression that libSBML applies to its name, must keep within
+// maxXmlDepth, and its MathML within maxFormulaDepth and maxFormulaWidth. A file that
+// is missing, unreadable or not well-formed passes, so that libSBML reports it.
+void guardInputFile(const std::string& path);
+
+// After the read, on the model: every formula tree keeps within maxTreeDepth and
+// maxFormulaWidth (Level 1 formulas are parsed from text here), and none is missing a piece that
+// libSBML's own code assumes is there (a lambda's body or argument name, the operator
+// of an application, the argument of rateOf). A formula that is too deep is taken
+// apart here without recursion, so that freeing the document stays safe.
+void guardModelMath(SBMLDocument& document);
+
+// Also after the read, on the model: function definitions call neither themselves nor
+// each other in a cycle, nest calls at most maxCallDepth deep and expand to at most
+// maxExpandedNodes nodes and maxTreeDepth levels; assignment rules and initial
+// assignments form no cycle. Linear in the size of the model's math.
+void guardModelDependencies(const SBMLDocument& document);
+
+// Everything that the conversion needs: guardModelMath, then guardModelDependencies.
+void guardModel(SBMLDocument& document);
+
+// Runs a guard on the input file at `path`; a refusal becomes an R error "Cannot read
+// '<path>': <reason>." followed by `consequence` ("Nothing was written.") when given.
+template <class Guard>
+void refuseUnlessGuarded(const std::string& path, const std::string& consequence, Guard guard) {
+    try {
+        guard();
+    } catch (const GuardRefusal& refusal) {
+        Rcpp::stop("Cannot read '" + path + "': " + refusal.what() + "." +
+                   (consequence.empty() ? "" : "  " + consequence));
+    }
+}
+
+}  // namespace velkor
+
+#endif

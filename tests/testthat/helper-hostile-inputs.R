@@ -1,0 +1,135 @@
+# SBML documents that a hostile or careless writer could hand to velkor: nesting far
+# deeper, formulas far wider and chains far longer than any real model, recursion,
+# cycles and math that parses but has pieces missing. hostile_sbml(kind, n) gives the
+# text of one document, n being the size that matters for its kind.
+
+hostile_math <- function(content) paste0('<math xmlns="http://www.w3.org/1998/Math/MathML">', content, "</math>")
+
+# A formula nested n levels deep: the operator applied to itself n times around p.
+hostile_nested <- function(n, open = "<apply><minus/>", close = "</apply>", inner = "<ci>p</ci>") {
+  paste0(strrep(open, n), inner, strrep(close, n))
+}
+
+# One operator applied to n operands.
+hostile_wide <- function(n, operator = "plus") {
+  paste0("<apply><", operator, "/>", strrep("<ci>p</ci>", n), "</apply>")
+}
+
+# A Level 3 Version 2 model with one compartment, one species, the parameter p, a
+# reaction J0 whose kinetic law is `law`, and the pieces given.
+hostile_l3 <- function(law = "<ci>p</ci>", functions = "", parameters = "", assignments = "",
+                       rules = "", events = "", annotation = "", notes = "") {
+  paste0(
+    '<?xml version="1.0" encoding="UTF-8"?>\n',
+    '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2">\n',
+    '<model id="m">', notes, annotation,
+    if (nzchar(functions)) paste0("<listOfFunctionDefinitions>", functions, "</listOfFunctionDefinitions>"),
+    '<listOfCompartments><compartment id="c" spatialDimensions="3" size="1" constant="true"/></listOfCompartments>',
+    '<listOfSpecies><species id="S" compartment="c" initialAmount="1" hasOnlySubstanceUnits="false"',
+    ' boundaryCondition="false" constant="false"/></listOfSpecies>',
+    '<listOfParameters><parameter id="p" value="1" constant="true"/>', parameters, "</listOfParameters>",
+    if (nzchar(assignments)) paste0("<listOfInitialAssignments>", assignments, "</listOfInitialAssignments>"),
+    if (nzchar(rules)) paste0("<listOfRules>", rules, "</listOfRules>"),
+    '<listOfReactions><reaction id="J0" reversible="false"><listOfReactants>',
+    '<speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
+    "<kineticLaw>", hostile_math(law), "</kineticLaw></reaction></listOfReactions>",
+    if (nzchar(events)) paste0("<listOfEvents>", events, "</listOfEvents>"),
+    "</model>\n</sbml>\n")
+}
+
+hostile_parameters <- function(ids, constant = FALSE) {
+  paste0('<parameter id="', ids, '" value="1" constant="', tolower(constant), '"/>', collapse = "")
+}
+
+# Assignment rules (or initial assignments) a1 = a2 + p, a2 = a3 + p, ..., the last one
+# naming a1 again when `cycle` holds.
+hostile_chain <- function(n, tag = "assignmentRule", attribute = "variable", cycle = FALSE) {
+  ids <- paste0("a", seq_len(n))
+  nxt <- if (cycle) c(ids[-1], ids[1]) else c(ids[-1], "p")
+  paste0("<", tag, " ", attribute, '="', ids, '">',
+         hostile_math(paste0("<apply><plus/><ci>", nxt, "</ci><ci>p</ci></apply>")),
+         "</", tag, ">", collapse = "")
+}
+
+hostile_function <- function(id, args, body) {
+  paste0('<functionDefinition id="', id, '">',
+         hostile_math(paste0("<lambda>", paste0("<bvar><ci>", args, "</ci></bvar>", collapse = ""), body, "</lambda>")),
+         "</functionDefinition>")
+}
+
+hostile_call <- function(f, ...) paste0("<apply><ci>", f, "</ci>", ..., "</apply>")
+
+hostile_sbml <- function(kind, n) {
+  switch(kind,
+    annotation = hostile_l3(annotation = paste0("<annotation>", hostile_nested(n, "<a>", "</a>", ""), "</annotation>")),
+    notes = hostile_l3(notes = paste0('<notes><body xmlns="http://www.w3.org/1999/xhtml">',
+                                      hostile_nested(n, "<div>", "</div>", "x"), "</body></notes>")),
+    law = hostile_l3(law = hostile_nested(n)),
+    rule = hostile_l3(parameters = hostile_parameters("q"),
+                      rules = paste0('<assignmentRule variable="q">', hostile_math(hostile_nested(n)), "</assignmentRule>")),
+    body = hostile_l3(functions = hostile_function("f", "x", hostile_nested(n, inner = "<ci>x</ci>")),
+                      law = hostile_call("f", "<ci>p</ci>")),
+    assignment = hostile_l3(parameters = hostile_parameters("q"),
+                            assignments = paste0('<initialAssignment symbol="q">', hostile_math(hostile_nested(n)),
+                                                 "</initialAssignment>")),
+    trigger = hostile_l3(events = paste0('<event useValuesFromTriggerTime="true"><trigger initialValue="false" persistent="true">',
+                                         hostile_math(paste0("<apply><gt/>", hostile_nested(n, "<apply><abs/>"), "<cn>1</cn></apply>")),
+                                         "</trigger></event>")),
+    power = hostile_l3(law = hostile_nested(n, "<apply><power/><ci>p</ci>")),
+    piecewise = hostile_l3(law = hostile_nested(n, "<piecewise><piece><ci>p</ci><apply><lt/><ci>p</ci><cn>1</cn></apply></piece><otherwise>",
+                                                "</otherwise></piecewise>")),
+    plus = hostile_l3(law = hostile_nested(n, "<apply><plus/><ci>p</ci>")),
+    wide = hostile_l3(law = hostile_wide(n)),
+    level1 = paste0(
+      '<?xml version="1.0" encoding="UTF-8"?>\n',
+      '<sbml xmlns="http://www.sbml.org/sbml/level1" level="1" version="2"><model name="m">',
+      '<listOfCompartments><compartment name="c" volume="1"/></listOfCompartments>',
+      '<listOfSpecies><species name="S" compartment="c" initialAmount="1"/></listOfSpecies>',
+      '<listOfParameters><parameter name="p" value="1"/></listOfParameters>',
+      '<listOfReactions><reaction name="J0" reversible="false"><listOfReactants>',
+      '<speciesReference species="S"/></listOfReactants>',
+      '<kineticLaw formula="', paste(rep("p", n), collapse = " + "), '"/></reaction></listOfReactions>',
+      "</model></sbml>\n"),
+    rules = hostile_l3(parameters = hostile_parameters(paste0("a", seq_len(n))), rules = hostile_chain(n),
+                       law = "<ci>a1</ci>"),
+    assignments = hostile_l3(parameters = hostile_parameters(paste0("a", seq_len(n)), constant = TRUE),
+                             assignments = hostile_chain(n, "initialAssignment", "symbol")),
+    calls = hostile_l3(functions = paste0(hostile_function(paste0("f", seq_len(n)), "x",
+                                                           hostile_call(c(paste0("f", seq_len(n)[-1]), "g"), "<ci>x</ci>")),
+                                          collapse = "") |> paste0(hostile_function("g", "x", "<ci>x</ci>")),
+                       law = hostile_call("f1", "<ci>p</ci>")),
+    self = hostile_l3(functions = hostile_function("f", "x", hostile_call("f", "<ci>x</ci>")),
+                      law = hostile_call("f", "<ci>p</ci>")),
+    mutual = hostile_l3(functions = paste0(hostile_function("f", "x", hostile_call("g", "<ci>x</ci>")),
+                                           hostile_function("g", "x", hostile_call("f", "<ci>x</ci>"))),
+                        law = hostile_call("f", "<ci>p</ci>")),
+    # f0(x) = x, fk(x) = f(k-1)(x) + f(k-1)(x): the expansion of fn doubles n times.
+    doubling = hostile_l3(functions = paste0(c(hostile_function("f0", "x", "<ci>x</ci>"),
+                                               hostile_function(paste0("f", seq_len(n)), "x",
+                                                                paste0("<apply><plus/>", strrep(hostile_call(paste0("f", seq_len(n) - 1), "<ci>x</ci>"), 1),
+                                                                       hostile_call(paste0("f", seq_len(n) - 1), "<ci>x</ci>"), "</apply>"))),
+                                             collapse = ""),
+                          law = hostile_call(paste0("f", n), "<ci>p</ci>")),
+    rule_cycle = hostile_l3(parameters = hostile_parameters(paste0("a", seq_len(n))), rules = hostile_chain(n, cycle = TRUE)),
+    assignment_cycle = hostile_l3(parameters = hostile_parameters(paste0("a", seq_len(n)), constant = TRUE),
+                                  assignments = hostile_chain(n, "initialAssignment", "symbol", cycle = TRUE)),
+    no_body = hostile_l3(functions = '<functionDefinition id="f"><math xmlns="http://www.w3.org/1998/Math/MathML"><lambda><bvar><ci>x</ci></bvar></lambda></math></functionDefinition>',
+                         law = hostile_call("f", "<ci>p</ci>")),
+    empty_bvar = hostile_l3(functions = '<functionDefinition id="f"><math xmlns="http://www.w3.org/1998/Math/MathML"><lambda><bvar/><ci>p</ci></lambda></math></functionDefinition>',
+                            law = hostile_call("f", "<ci>p</ci>")),
+    no_operator = hostile_l3(law = "<apply/>"),
+    rate_of = hostile_l3(law = '<apply><csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/rateOf">rateOf</csymbol></apply>'),
+    stoichiometry = paste0(
+      '<?xml version="1.0" encoding="UTF-8"?>\n',
+      '<sbml xmlns="http://www.sbml.org/sbml/level2/version4" level="2" version="4"><model id="m">',
+      '<listOfCompartments><compartment id="c" size="1"/></listOfCompartments>',
+      '<listOfSpecies><species id="S" compartment="c" initialAmount="1"/></listOfSpecies>',
+      '<listOfParameters><parameter id="p" value="1"/></listOfParameters>',
+      '<listOfReactions><reaction id="J0" reversible="false"><listOfReactants>',
+      '<speciesReference species="S"><stoichiometryMath>',
+      hostile_math(hostile_nested(n, "<apply><divide/><cn>1</cn>", inner = "<cn>0</cn>")),
+      "</stoichiometryMath></speciesReference></listOfReactants>",
+      "<kineticLaw>", hostile_math("<ci>p</ci>"), "</kineticLaw></reaction></listOfReactions>",
+      "</model></sbml>\n"),
+    stop("unknown kind ", kind))
+}

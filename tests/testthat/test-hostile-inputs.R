@@ -1,0 +1,142 @@
+# Inputs that once crashed or hung the R session, at the sizes that did: every routine
+# that reads a file ends within seconds, with its normal result or an R error that says
+# what is refused, writes nothing, and leaves the session fit for a normal conversion.
+
+# kind and size of the fixture (helper-hostile-inputs.R), the reason given, and which
+# routines refuse it: "file" (all four, before libSBML reads it), "math" (the conversion
+# and getModel, whose listings print every formula) or "conversion" (the conversion
+# alone; the reports and the handle only read and list).
+hostile_cases <- list(
+  list("annotation", 100000, "file", "line 3, <annotation> in 'm': XML elements nested deeper than 1000 levels"),
+  list("notes", 20000, "file", "line 3, <notes> in 'm': XML elements nested deeper than 1000 levels"),
+  list("law", 20000, "file", "line 3, <kineticLaw> in 'J0': formula nested deeper than 500 levels"),
+  list("law", 500, "file", "line 3, <kineticLaw> in 'J0': formula nested deeper than 500 levels"),
+  list("rule", 20000, "file", "line 3, <assignmentRule> 'q': formula nested deeper than 500 levels"),
+  list("body", 20000, "file", "line 3, <functionDefinition> 'f': formula nested deeper than 500 levels"),
+  list("assignment", 20000, "file", "line 3, <initialAssignment> 'q': formula nested deeper than 500 levels"),
+  list("trigger", 20000, "file", "line 3, <trigger> in 'm': formula nested deeper than 500 levels"),
+  list("power", 20000, "file", "line 3, <kineticLaw> in 'J0': formula nested deeper than 500 levels"),
+  list("piecewise", 5000, "file", "line 3, <kineticLaw> in 'J0': formula nested deeper than 500 levels"),
+  list("plus", 2000, "file", "line 3, <kineticLaw> in 'J0': formula nested deeper than 500 levels"),
+  list("stoichiometry", 5000, "file", "line 2, <stoichiometryMath> in 'J0': formula nested deeper than 500 levels"),
+  list("wide", 100000, "file", "line 3, <kineticLaw> in 'J0': formula with more than 1000 operands in one operation"),
+  list("wide", 5000, "file", "line 3, <kineticLaw> in 'J0': formula with more than 1000 operands in one operation"),
+  list("level1", 100000, "math", "kinetic law of reaction 'J0': formula nested deeper than 1500 levels"),
+  list("level1", 1501, "math", "kinetic law of reaction 'J0': formula nested deeper than 1500 levels"),
+  list("no_body", 1, "math", "function definition 'f' has no body"),
+  list("empty_bvar", 1, "math", "function definition 'f' has no body"),
+  list("no_operator", 1, "math", "kinetic law of reaction 'J0': formula with an operation that has no operator"),
+  list("rate_of", 1, "math", "kinetic law of reaction 'J0': formula applies 'rateOf' to 0 argument(s), fewer than it takes"),
+  list("rules", 300, "conversion", "assignments depend on each other in a chain longer than 100: a1 -> a2 -> a3 -> ... -> a299 -> a300"),
+  list("rules", 20000, "conversion", "assignments depend on each other in a chain longer than 100: a1 -> a2 -> a3 -> ... -> a19999 -> a20000"),
+  list("assignments", 20000, "conversion", "assignments depend on each other in a chain longer than 100: a1 -> a2 -> a3 -> ... -> a19999 -> a20000"),
+  list("calls", 300, "conversion", "function definitions nest calls deeper than 100 levels: f1 -> f2 -> f3 -> ... -> f300 -> g"),
+  list("calls", 3000, "conversion", "function definitions nest calls deeper than 100 levels: f1 -> f2 -> f3 -> ... -> f3000 -> g"),
+  list("self", 1, "conversion", "function definition 'f' calls itself"),
+  list("mutual", 1, "conversion", "function definitions call each other in a cycle: f -> g -> f"),
+  list("doubling", 40, "conversion", "function definition 'f16': formula grows past 1000000 nodes when its function calls are expanded"),
+  list("rule_cycle", 2, "conversion", "assignment rules form a cycle: a1 -> a2 -> a1"),
+  list("rule_cycle", 500, "conversion", "assignment rules form a cycle: a1 -> a2 -> a3 -> ... -> a500 -> a1"),
+  list("assignment_cycle", 500, "conversion", "initial assignments form a cycle: a1 -> a2 -> a3 -> ... -> a500 -> a1")
+)
+
+# Runs one routine on the file; what it returned or the message of its error, and the
+# seconds it took.
+hostile_run <- function(routine, path, output) {
+  result <- NULL
+  seconds <- system.time(capture.output(capture.output(
+    result <- tryCatch(list(value = switch(routine,
+      convertReactions = convertReactions(path, output, "R"),
+      getModel = getModel(path),
+      echoSBML = echoSBML(path),
+      printSBML = printSBML(path))), error = function(e) list(error = conditionMessage(e))),
+    type = "message")))[["elapsed"]]
+  c(result, seconds = seconds)
+}
+
+refusal <- function(routine, path, reason) {
+  sprintf("Cannot read '%s': %s.%s", path, reason, switch(routine,
+    convertReactions = "  Nothing was written.", getModel = "  The model was not loaded.", ""))
+}
+
+test_that("every routine ends within seconds on hostile input, refusing what it cannot read safely", {
+  dir <- tempfile("hostile")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  output <- file.path(dir, "model.R")
+  routines <- c("convertReactions", "getModel", "echoSBML", "printSBML")
+  # The sanitizers' runtime slows libSBML's reading of 20,000 rules to a few seconds.
+  time_bound <- if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 30 else 10
+  refusing <- list(file = routines, math = routines[1:2], conversion = routines[1])
+
+  for (case in hostile_cases) {
+    path <- file.path(dir, sprintf("%s-%d.xml", case[[1]], case[[2]]))
+    writeLines(hostile_sbml(case[[1]], case[[2]]), path, sep = "")
+    for (routine in routines) {
+      label <- sprintf("%s on %s", routine, basename(path))
+      run <- hostile_run(routine, path, output)
+      expect_lt(run$seconds, time_bound, label = label)
+      if (routine %in% refusing[[case[[3]]]]) {
+        expect_identical(run$error, refusal(routine, path, case[[4]]), label = label)
+      } else {
+        expect_null(run$error, label = label)
+      }
+      expect_false(file.exists(output), label = label)
+    }
+    unlink(path)
+  }
+
+  # Compressed files are scanned through the decompression that libSBML applies.
+  text <- hostile_sbml("annotation", 100000)
+  for (compressed in list(gzfile, bzfile)) {
+    path <- file.path(dir, if (identical(compressed, gzfile)) "deep.xml.gz" else "deep.xml.bz2")
+    connection <- compressed(path, "w")
+    writeLines(text, connection, sep = "")
+    close(connection)
+    for (routine in routines) {
+      run <- hostile_run(routine, path, output)
+      expect_identical(run$error, refusal(routine, path,
+        "line 3, <annotation> in 'm': XML elements nested deeper than 1000 levels"), label = path)
+    }
+  }
+
+  # A FIFO without a writer would block libSBML's reader for ever; so would a device.
+  fifo <- file.path(dir, "model.xml")
+  expect_identical(system2("mkfifo", shQuote(fifo)), 0L)
+  for (path in c(fifo, dir)) {
+    for (routine in routines) {
+      run <- hostile_run(routine, path, output)
+      expect_identical(run$error, refusal(routine, path, "input is not a regular file"))
+    }
+  }
+  expect_false(file.exists(output))
+
+  # The session goes on: a normal conversion succeeds.
+  example <- system.file("extdata", "example.xml", package = "velkor")
+  expect_output(convertReactions(example, output, "R"), "Conversion completed.")
+  expect_true(file.exists(output))
+})
+
+test_that("models just within the limits are read and converted", {
+  dir <- tempfile("limits")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  output <- file.path(dir, "model.R")
+  # A formula 500 levels deep; chains of 30 assignments and of 30 nested calls (at the
+  # chain limits libSBML's validation alone takes seconds).
+  for (case in list(c("law", 499), c("rules", 30), c("calls", 30))) {
+    path <- file.path(dir, paste0(case[[1]], ".xml"))
+    writeLines(hostile_sbml(case[[1]], as.integer(case[[2]])), path, sep = "")
+    run <- hostile_run("convertReactions", path, output)
+    expect_null(run$error, label = path)
+    expect_true(file.exists(output), label = path)
+    unlink(output)
+  }
+  # libSBML holds a sum of 1500 terms as a chain of 1500 additions: the listing of a
+  # handle recurses that deep.
+  path <- file.path(dir, "level1.xml")
+  writeLines(hostile_sbml("level1", 1500), path, sep = "")
+  capture.output(model <- getModel(path))
+  listing <- capture.output(result <- getReactionMath(model))
+  expect_identical(listing, paste0("Reaction 0, formula: ", paste(rep("p", 1500), collapse = " + ")))
+})
