@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/tools/install-deps.sh"
-MAKEFLAGS="-j$(nproc)" R CMD INSTALL --no-docs --no-html "$here" > /tmp/velkor-install.log 2>&1 ||
+MAKEFLAGS="-j$(nproc)" R CMD INSTALL --preclean --no-docs --no-html "$here" > /tmp/velkor-install.log 2>&1 ||
   { cat /tmp/velkor-install.log; exit 1; }
 Rscript --vanilla -e '
   library(velkor)
