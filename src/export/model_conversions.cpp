@@ -118,20 +118,6 @@ bool promoteLocalParameters(Model* model) {
 
 // ---- Reactions --------------------------------------------------------------------------
 
-// The model's elements by identifier, the first of equal identifiers, as libSBML's
-// lookups by identifier find them.
-template <typename Element, typename Key>
-std::unordered_map<std::string, Element*> firstById(unsigned int count, Element* (*get)(Model*, unsigned int),
-                                                     Model* model, Key key) {
-    std::unordered_map<std::string, Element*> byId;
-    byId.reserve(count);
-    for (unsigned int n = 0; n < count; ++n) {
-        Element* element = get(model, n);
-        byId.emplace(key(element), element);
-    }
-    return byId;
-}
-
 template <typename Element>
 Element* lookUp(const std::unordered_map<std::string, Element*>& byId, const std::string& id) {
     auto found = byId.find(id);
@@ -140,21 +126,21 @@ Element* lookUp(const std::unordered_map<std::string, Element*>& byId, const std
 
 class ReactionReplacement {
 public:
-    explicit ReactionReplacement(Model* model)
-        : model_(model),
-          species_(firstById<Species>(
-              model->getNumSpecies(), [](Model* m, unsigned int n) { return m->getSpecies(n); }, model,
-              [](Species* s) { return s->getId(); })),
-          compartments_(firstById<Compartment>(
-              model->getNumCompartments(), [](Model* m, unsigned int n) { return m->getCompartment(n); }, model,
-              [](Compartment* c) { return c->getId(); })),
-          initialAssignments_(firstById<InitialAssignment>(
-              model->getNumInitialAssignments(),
-              [](Model* m, unsigned int n) { return m->getInitialAssignment(n); }, model,
-              [](InitialAssignment* a) { return a->getSymbol(); })),
-          rules_(firstById<Rule>(
-              model->getNumRules(), [](Model* m, unsigned int n) { return m->getRule(n); }, model,
-              [](Rule* r) { return r->getVariable(); })) {}
+    // The lookups by identifier keep the first of equal identifiers, as libSBML's do.
+    explicit ReactionReplacement(Model* model) : model_(model) {
+        for (unsigned int n = 0; n < model->getNumSpecies(); ++n) {
+            species_.emplace(model->getSpecies(n)->getId(), model->getSpecies(n));
+        }
+        for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
+            compartments_.emplace(model->getCompartment(n)->getId(), model->getCompartment(n));
+        }
+        for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
+            initialAssignments_.emplace(model->getInitialAssignment(n)->getSymbol(), model->getInitialAssignment(n));
+        }
+        for (unsigned int n = 0; n < model->getNumRules(); ++n) {
+            rules_.emplace(model->getRule(n)->getVariable(), model->getRule(n));
+        }
+    }
 
     // Every reaction becomes terms of the rate rules of its species, products before
     // reactants; then the terms are summed into the rules and the reactions removed.
@@ -309,35 +295,15 @@ bool expandInitialAssignments(Model* model) {
     return model->getNumInitialAssignments() == 0;
 }
 
+// Every formula of the model outside the function definitions has its calls replaced by
+// the definitions' bodies; then the definitions are removed.
 bool expandFunctionDefinitions(Model* model) {
     if (model->getNumFunctionDefinitions() == 0) return true;
     const ListOfFunctionDefinitions* definitions = model->getListOfFunctionDefinitions();
     IdList skipNone;
-    auto expand = [&](SBase* element) {
-        if (element != nullptr && element->isSetMath()) {
-            SBMLTransforms::replaceFD(const_cast<ASTNode*>(element->getMath()), definitions, &skipNone);
-        }
-    };
-    // in the order libSBML's converter visits the model's formulas
-    for (unsigned int n = 0; n < model->getNumRules(); ++n) expand(model->getRule(n));
-    for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) expand(model->getInitialAssignment(n));
-    for (unsigned int n = 0; n < model->getNumConstraints(); ++n) expand(model->getConstraint(n));
-    for (unsigned int n = 0; n < model->getNumReactions(); ++n) {
-        Reaction* reaction = model->getReaction(n);
-        if (reaction->isSetKineticLaw()) expand(reaction->getKineticLaw());
-        for (unsigned int j = 0; j < reaction->getNumReactants(); ++j) {
-            if (reaction->getReactant(j)->isSetStoichiometryMath()) expand(reaction->getReactant(j)->getStoichiometryMath());
-        }
-        for (unsigned int j = 0; j < reaction->getNumProducts(); ++j) {
-            if (reaction->getProduct(j)->isSetStoichiometryMath()) expand(reaction->getProduct(j)->getStoichiometryMath());
-        }
-    }
-    for (unsigned int n = 0; n < model->getNumEvents(); ++n) {
-        Event* event = model->getEvent(n);
-        if (event->isSetTrigger()) expand(event->getTrigger());
-        if (event->isSetDelay()) expand(event->getDelay());
-        if (event->isSetPriority()) expand(event->getPriority());
-        for (unsigned int j = 0; j < event->getNumEventAssignments(); ++j) expand(event->getEventAssignment(j));
+    for (SBase* element : allElements(model)) {
+        if (element->getTypeCode() == SBML_FUNCTION_DEFINITION || !element->isSetMath()) continue;
+        SBMLTransforms::replaceFD(const_cast<ASTNode*>(element->getMath()), definitions, &skipNone);
     }
     for (unsigned int n = model->getNumFunctionDefinitions(); n-- > 0;) {
         delete model->getListOfFunctionDefinitions()->remove(n);

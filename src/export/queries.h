@@ -34,6 +34,12 @@ struct RateState {
     bool algebraic = false;
 };
 
+// What the comment beside a state's equation says: the state and its kind, or, for a
+// variable that an algebraic rule fixes, that rule.
+inline std::string rateStateComment(const RateState& state) {
+    return state.algebraic ? "algebraic rule fixing " + state.id : state.id + " (" + state.kindLabel + ")";
+}
+
 // How a target spells the two special numbers.
 struct NumberSpellings {
     const char* notANumber;

@@ -200,7 +200,7 @@ void writeFileMatlab(SBMLDocument* document, std::string outputFile) {
     }
     for (size_t j = 0; j < R.size(); ++j) {
         out << "        dydt(" << n + j + 1 << ") = " << velkor::formulaToInfixMatlab(R[j].rateMath) << "; % "
-            << (R[j].algebraic ? "algebraic rule fixing " + R[j].id : R[j].id + " (" + R[j].kindLabel + ")") << "\n";
+            << rateStateComment(R[j]) << "\n";
     }
     if (!layout.formsDae) {
         for (uint32_t rule : A) {

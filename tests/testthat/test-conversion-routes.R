@@ -28,6 +28,50 @@ test_that("both routes give the same model, file and console text for every shar
   expect_identical(handed_back, character())
 })
 
+test_that("both routes expand function calls wherever a model's formulas stand", {
+  call_f <- function(arg) paste0("<apply><ci>f</ci>", arg, "</apply>")
+  definitions <- paste0('<listOfFunctionDefinitions><functionDefinition id="f">',
+                        mathml("<lambda><bvar><ci>x</ci></bvar><apply><times/><cn>2</cn><ci>x</ci></apply></lambda>"),
+                        '</functionDefinition></listOfFunctionDefinitions>')
+  # Level 3: a constraint and every formula of an event
+  with_events <- sbml_document(paste0(
+    definitions,
+    '<listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+    '<listOfSpecies>', species_xml("S"), '</listOfSpecies>',
+    '<listOfParameters>', parameter_xml("p", constant = FALSE), '</listOfParameters>',
+    '<listOfConstraints><constraint>', mathml(paste0("<apply><lt/>", call_f(ci("S")), cn(10), "</apply>")),
+    '</constraint></listOfConstraints>',
+    '<listOfReactions>', sbml_reaction("R", reactant = "S", rate = call_f(ci("S"))), '</listOfReactions>',
+    '<listOfEvents><event useValuesFromTriggerTime="true">',
+    '<trigger initialValue="false" persistent="true">',
+    mathml(paste0("<apply><gt/>", call_f(time_ml), cn(1), "</apply>")), '</trigger>',
+    '<delay>', mathml(call_f(cn(0.5))), '</delay><priority>', mathml(call_f(cn(1))), '</priority>',
+    '<listOfEventAssignments><eventAssignment variable="p">', mathml(call_f(ci("S"))),
+    '</eventAssignment></listOfEventAssignments></event></listOfEvents>'))
+  # Level 2: a stoichiometry given as a formula
+  with_stoichiometry_math <- paste(
+    '<?xml version="1.0" encoding="UTF-8"?>',
+    '<sbml xmlns="http://www.sbml.org/sbml/level2/version4" level="2" version="4"><model id="m">',
+    definitions,
+    '<listOfCompartments><compartment id="C" size="1"/></listOfCompartments>',
+    '<listOfSpecies><species id="S" compartment="C" initialAmount="10"/>',
+    '<species id="P" compartment="C" initialAmount="0"/></listOfSpecies>',
+    '<listOfParameters><parameter id="n" value="1.5"/></listOfParameters>',
+    '<listOfReactions><reaction id="R" reversible="false"><listOfReactants><speciesReference species="S">',
+    '<stoichiometryMath>', mathml(call_f(ci("n"))), '</stoichiometryMath></speciesReference></listOfReactants>',
+    '<listOfProducts><speciesReference species="P"/></listOfProducts>',
+    '<kineticLaw>', mathml("<apply><times/><cn>0.1</cn><ci>S</ci></apply>"), '</kineticLaw></reaction>',
+    '</listOfReactions></model></sbml>', sep = "\n")
+  for (sbml in list(with_events, with_stoichiometry_math)) {
+    input <- tempfile(fileext = ".xml")
+    writeLines(sbml, input)
+    result <- routes_agree(input)
+    expect_true(result$direct)
+    expect_false(grepl("<ci> f </ci>", result$model, fixed = TRUE))
+    expect_false(grepl("functionDefinition", result$model, fixed = TRUE))
+  }
+})
+
 test_that("models that libSBML's checks refuse are refused with the same text along both routes", {
   unit_error_l2v3 <- paste(
     '<?xml version="1.0" encoding="UTF-8"?>',
