@@ -7,8 +7,8 @@
 # It installs velkor from this tree into a temporary library, generates the models with
 # ../shared/perf/gen_sbml.py (or the generator named by GEN_SBML), with and without power
 # laws, and runs each measurement in a fresh process: the read in a small C++ program
-# (readSBMLFromFile and nothing else), the conversion through R. Peak memory is the
-# process's maximum resident size as /usr/bin/time reports it.
+# (readSBMLFromFile and nothing else), the conversion through R, each three times, keeping
+# the fastest. Peak memory is the process's maximum resident size as /usr/bin/time reports it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 generator=${GEN_SBML:-$here/../shared/perf/gen_sbml.py}
@@ -29,11 +29,20 @@ MAKEFLAGS="-j$(nproc)" R CMD INSTALL --no-docs --no-html --library="$work" "$her
   { cat "$work/install.log"; exit 1; }
 g++ -O2 -o "$work/read_sbml" "$here/bench/read_sbml.cpp" $(pkg-config --cflags --libs libsbml)
 
-# "seconds peak-KB" of one command: seconds as the command reports them on its last line.
+# "seconds peak-KB" of one command, run three times: the fewest seconds (as the command
+# reports them on its last line) and the largest peak, so that a busy moment of the machine
+# does not decide a ratio.
 measure() {
-  /usr/bin/time -f "%M" -o "$work/peak" "$@" > "$work/out" 2> "$work/err" ||
-    { cat "$work/err" >&2; echo "NA NA"; return; }
-  echo "$(tail -n 1 "$work/out") $(cat "$work/peak")"
+  local best="" peak=0
+  for run in 1 2 3; do
+    /usr/bin/time -f "%M" -o "$work/peak" "$@" > "$work/out" 2> "$work/err" ||
+      { cat "$work/err" >&2; echo "NA NA"; return; }
+    local seconds
+    seconds=$(tail -n 1 "$work/out")
+    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$seconds; fi
+    [ "$(cat "$work/peak")" -gt "$peak" ] && peak=$(cat "$work/peak")
+  done
+  echo "$best $peak"
 }
 
 printf '%-8s %-6s %-9s %8s %9s %7s %9s %10s %7s\n' reactions power format read_s convert_s ratio read_MB convert_MB mem_x

@@ -19,6 +19,7 @@
 #include "export/compartment_rates.h"
 #include "export/conversion.h"
 #include "export/conversion_factors.h"
+#include "export/converter_validation.h"
 #include "export/function_expansion.h"
 #include "export/input_guards.h"
 #include "export/model_conversions.h"

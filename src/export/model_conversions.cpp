@@ -6,7 +6,6 @@
 #include <sbml/util/util.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -15,41 +14,6 @@
 #include <vector>
 
 namespace {
-
-// ---- Validation -----------------------------------------------------------------------
-
-// The check families that libSBML's converters switch on, in the order libSBML runs them.
-const SBMLErrorCategory_t checkFamilies[] = {
-    LIBSBML_CAT_IDENTIFIER_CONSISTENCY, LIBSBML_CAT_GENERAL_CONSISTENCY, LIBSBML_CAT_SBO_CONSISTENCY,
-    LIBSBML_CAT_MATHML_CONSISTENCY,     LIBSBML_CAT_UNITS_CONSISTENCY,   LIBSBML_CAT_OVERDETERMINED_MODEL,
-    LIBSBML_CAT_MODELING_PRACTICE,
-};
-const int familyCount = sizeof(checkFamilies) / sizeof(checkFamilies[0]);
-
-// The ranges of libSBML's identifiers of core SBML findings.
-const std::pair<unsigned int, unsigned int> findingRanges[] = {{10000, 29999}, {80000, 99999}};
-
-// Which families can report an error at each level and version, from libSBML's own table
-// of severities. The table is the same for the whole process, so it is read once.
-std::array<bool, familyCount> familiesThatCanRefuse(unsigned int level, unsigned int version) {
-    static std::unordered_map<unsigned int, std::array<bool, familyCount>> known;
-    unsigned int key = level * 100 + version;
-    auto found = known.find(key);
-    if (found != known.end()) return found->second;
-    std::array<bool, familyCount> canRefuse{};
-    for (const auto& range : findingRanges) {
-        for (unsigned int id = range.first; id <= range.second; ++id) {
-            SBMLError finding(id, level, version);
-            unsigned int severity = finding.getSeverity();
-            if (severity != LIBSBML_SEV_ERROR && severity != LIBSBML_SEV_FATAL) continue;
-            for (int n = 0; n < familyCount; ++n) {
-                if (finding.getCategory() == static_cast<unsigned int>(checkFamilies[n])) canRefuse[n] = true;
-            }
-        }
-    }
-    known.emplace(key, canRefuse);
-    return canRefuse;
-}
 
 // ---- Local parameters -------------------------------------------------------------------
 
@@ -262,9 +226,21 @@ private:
             }
         }
         for (Sum& sum : sums) {
-            if (sum.rule->setMath(sum.formula.get()) != LIBSBML_OPERATION_SUCCESS) return false;
+            if (!giveMath(sum.rule, *sum.formula)) return false;
         }
         return true;
+    }
+
+    // Sets the rule's formula as setMath does, without copying the whole tree: the rule
+    // copies the top node alone, and then takes over the formula's subtrees.
+    static bool giveMath(Rule* rule, ASTNode& formula) {
+        if (!formula.isWellFormedASTNode()) return false;
+        ASTNode subtrees;
+        formula.swapChildren(&subtrees);
+        bool set = rule->setMath(&formula) == LIBSBML_OPERATION_SUCCESS;
+        ASTNode* top = const_cast<ASTNode*>(rule->getMath());
+        (set ? top : &formula)->swapChildren(&subtrees);
+        return set;
     }
 
     static void addTo(std::unique_ptr<ASTNode>& formula, std::unique_ptr<ASTNode> term) {
@@ -475,19 +451,6 @@ const DirectConversion* directConversion(const std::string& option) {
 bool converterValidates(const std::string& option, const Model* model) {
     const DirectConversion* conversion = directConversion(option);
     return conversion != nullptr && conversion->validatesFirst(model);
-}
-
-bool passesConverterValidation(SBMLDocument* document) {
-    std::array<bool, familyCount> canRefuse = familiesThatCanRefuse(document->getLevel(), document->getVersion());
-    unsigned char applicable = document->getApplicableValidators();
-    for (int n = 0; n < familyCount; ++n) document->setConsistencyChecks(checkFamilies[n], canRefuse[n]);
-    document->checkConsistency();
-    document->setApplicableValidators(applicable);
-    SBMLErrorLog* log = document->getErrorLog();
-    if (log->getNumFailsWithSeverity(LIBSBML_SEV_ERROR) > 0 || log->getNumFailsWithSeverity(LIBSBML_SEV_FATAL) > 0) {
-        return false;
-    }
-    return document->getModel()->getNumFunctionDefinitions() == 0 || !log->contains(ApplyCiMustBeUserFunction);
 }
 
 bool convertDirectly(SBMLDocument* document, const std::string& option) {

@@ -6,9 +6,8 @@
 // document with every check switched on before it converts, and libSBML 5.19's validators
 // look identifiers up by walking lists: five validations of a large model cost minutes,
 // and the units checks alone grow with the square of a formula's size. The conversion
-// therefore validates once, at the first request whose converter would validate, with the
-// checks that can refuse a model at its SBML level and version, and converts with the
-// functions here, which give the model that libSBML's converters give: the same elements
+// therefore validates once, at the first request whose converter would validate (see
+// converter_validation.h), and converts with the functions here, which give the model that libSBML's converters give: the same elements
 // in the same order, the same formula trees. A model that the validation refuses, or that
 // one of these functions finds it cannot convert as the converter would, goes through
 // libSBML's own converters instead, which refuse it in libSBML's words.
@@ -24,13 +23,6 @@ LIBSBML_CPP_NAMESPACE_USE
 // Whether libSBML's converter for the option validates the document before it converts
 // this model.
 bool converterValidates(const std::string& option, const Model* model);
-
-// Validates the document with every check that can report an error for its level and
-// version. False when libSBML's converters would refuse the model: the validation found
-// an error, or a call of an undefined function in a model with function definitions
-// (which the expansion of function definitions refuses although Level 2 Version 1 rates
-// it a warning).
-bool passesConverterValidation(SBMLDocument* document);
 
 // Performs the conversion that the option names as libSBML's converter does once the
 // document is valid. False when the converter would fail on this model; the model may

@@ -125,3 +125,18 @@ test_that("models that libSBML's checks refuse are refused with the same text al
     expect_gt(length(result$stderr), 2)
   }
 })
+
+test_that("the one validation accepts exactly the models that libSBML's converters accept", {
+  # validation-cases.tar.gz: libSBML 5.19.7's own test models (LGPL, from its
+  # src/sbml/validator/test/test-data) of every check that the validation makes itself
+  # instead of libSBML, and of the unknown SBO terms whose warning hides other findings;
+  # each fails or passes one check at one level and version
+  dir <- tempfile("validation-cases")
+  on.exit(unlink(dir, recursive = TRUE))
+  untar(test_path("validation-cases.tar.gz"), exdir = dir)
+  files <- list.files(file.path(dir, "validation-cases"), full.names = TRUE)
+  verdicts <- vapply(files, conversion_routes()$validationVerdicts, logical(2), USE.NAMES = FALSE)
+  readable <- !is.na(verdicts[1, ])
+  expect_setequal(verdicts[2, readable], c(TRUE, FALSE))
+  expect_identical(basename(files)[readable & verdicts[1, ] != verdicts[2, ]], character())
+})

@@ -1,0 +1,547 @@
+#include "export/converter_validation.h"
+
+#include <sbml/extension/SBMLDocumentPlugin.h>
+#include <sbml/validator/ConsistencyValidator.h>
+#include <sbml/validator/IdentifierConsistencyValidator.h>
+#include <sbml/validator/MathMLConsistencyValidator.h>
+#include <sbml/validator/OverdeterminedValidator.h>
+#include <sbml/validator/SBOConsistencyValidator.h>
+#include <sbml/validator/UnitConsistencyValidator.h>
+#include <sbml/validator/VConstraint.h>
+
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Whether libSBML rates the finding an error at the level and version.
+bool reportsError(unsigned int id, unsigned int level, unsigned int version) {
+    unsigned int severity = SBMLError(id, level, version).getSeverity();
+    return severity == LIBSBML_SEV_ERROR || severity == LIBSBML_SEV_FATAL;
+}
+
+bool isError(const SBMLError& finding) {
+    return finding.getSeverity() == LIBSBML_SEV_ERROR || finding.getSeverity() == LIBSBML_SEV_FATAL;
+}
+
+// ---- The model's lookups -------------------------------------------------------------
+
+// Every node of a formula, parents before children.
+template <typename Visit>
+void forEachNode(const ASTNode* root, Visit visit) {
+    std::vector<const ASTNode*> pending{root};
+    while (!pending.empty()) {
+        const ASTNode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr) continue;
+        visit(*node);
+        for (unsigned int n = node->getNumChildren(); n > 0; --n) pending.push_back(node->getChild(n - 1));
+    }
+}
+
+std::string nameOf(const ASTNode& node) { return node.getName() != nullptr ? node.getName() : ""; }
+
+// The first element of each identifier, as libSBML's lookups by identifier find it.
+template <typename Element>
+using FirstById = std::unordered_map<std::string, const Element*>;
+
+template <typename Element>
+const Element* find(const FirstById<Element>& elements, const std::string& id) {
+    auto found = elements.find(id);
+    return found == elements.end() ? nullptr : found->second;
+}
+
+struct ModelIndex {
+    explicit ModelIndex(const Model& model) {
+        for (unsigned int n = 0; n < model.getNumCompartments(); ++n) {
+            compartments.emplace(model.getCompartment(n)->getId(), model.getCompartment(n));
+        }
+        for (unsigned int n = 0; n < model.getNumSpecies(); ++n) species.emplace(model.getSpecies(n)->getId(), model.getSpecies(n));
+        for (unsigned int n = 0; n < model.getNumParameters(); ++n) {
+            parameters.emplace(model.getParameter(n)->getId(), model.getParameter(n));
+        }
+        for (unsigned int n = 0; n < model.getNumUnitDefinitions(); ++n) {
+            unitDefinitions.emplace(model.getUnitDefinition(n)->getId(), model.getUnitDefinition(n));
+        }
+        for (unsigned int n = 0; n < model.getNumRules(); ++n) rules.emplace(model.getRule(n)->getVariable(), model.getRule(n));
+        for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
+            initialAssignments.emplace(model.getInitialAssignment(n)->getSymbol(), model.getInitialAssignment(n));
+        }
+        for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+            const Reaction* reaction = model.getReaction(r);
+            reactions.emplace(reaction->getId(), reaction);
+            // Model::getSpeciesReference: a reaction's reactants, then its products, each
+            // found by its identifier or by its species
+            for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts()}) {
+                for (unsigned int n = 0; n < list->size(); ++n) {
+                    const SpeciesReference* reference = static_cast<const SpeciesReference*>(list->get(n));
+                    speciesReferences.emplace(reference->getId(), reference);
+                    speciesReferences.emplace(reference->getSpecies(), reference);
+                    speciesReferenceIds.insert(reference->getIdAttribute());
+                }
+            }
+            if (!reaction->isSetKineticLaw()) continue;
+            const KineticLaw* law = reaction->getKineticLaw();
+            for (unsigned int n = 0; n < law->getNumParameters(); ++n) localParameterIds.insert(law->getParameter(n)->getId());
+        }
+    }
+
+    bool isAssignmentRuleVariable(const std::string& id) const {
+        const Rule* rule = find(rules, id);
+        return rule != nullptr && rule->isAssignment();
+    }
+
+    FirstById<Compartment> compartments;
+    FirstById<Species> species;
+    FirstById<Parameter> parameters;
+    FirstById<Reaction> reactions;
+    FirstById<UnitDefinition> unitDefinitions;
+    FirstById<Rule> rules;                            // by variable
+    FirstById<InitialAssignment> initialAssignments;  // by symbol
+    FirstById<SpeciesReference> speciesReferences;    // reactants and products, by identifier or species
+    std::unordered_set<std::string> speciesReferenceIds;
+    std::unordered_set<std::string> localParameterIds;  // of every kinetic law
+};
+
+// ---- The checks made here ------------------------------------------------------------
+
+// The findings of libSBML's checks that walk lists per lookup; each check below answers
+// whether libSBML's would report anything on the model (it may answer yes where libSBML's
+// would not, never the other way round).
+enum ReplacedCheck : unsigned int {
+    ComponentNameUndefined = 10215,       // a name in a formula that names nothing
+    LocalParameterOutOfScope = 10216,     // a kinetic law's local parameter used elsewhere
+    ConstantSpeciesInReaction = 20611,    // a constant, non-boundary reactant or product
+    AssignedUndefined = 20901,            // an assignment rule to nothing the model has
+    RatedUndefined = 20902,               // a rate rule to nothing the model has
+    ConstantAssigned = 20903,             // an assignment rule to a constant
+    ConstantRated = 20904,                // a rate rule to a constant
+    DependencyCycle = 20906,              // a cycle among assignments and reactions
+    ReferencedSpeciesUndefined = 21111,   // a species reference to an undefined species
+    LawSpeciesNotInReaction = 21121,      // a kinetic law naming a species its reaction lacks
+    LineUnits = 20507,                    // the units of a compartment of one dimension
+    AreaUnits = 20508,                    // ... of two dimensions
+    VolumeUnits = 20509,                  // ... of three dimensions
+    SubstanceUnits = 20608,               // the substance units of a species
+    ParameterUnits = 20701,               // the units of a parameter
+};
+const std::unordered_set<unsigned int> generalChecksMadeHere = {
+    ConstantSpeciesInReaction, AssignedUndefined, RatedUndefined,          ConstantAssigned,
+    ConstantRated,             DependencyCycle,   ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
+const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
+// Made here because libSBML's units validator works out the units of every formula first,
+// which these checks of attributes do not need.
+const std::unordered_set<unsigned int> unitChecksMadeHere = {LineUnits, AreaUnits, VolumeUnits, SubstanceUnits,
+                                                             ParameterUnits};
+
+// libSBML's validator of one family with the checks that can change the verdict: none of
+// those made here and, where only errors count, only those that report an error at the
+// document's level and version (each check reports under its own identifier).
+template <typename Family>
+class SelectedChecks : public Family {
+public:
+    SelectedChecks(const SBMLDocument& document, const std::unordered_set<unsigned int>& madeHere, bool onlyErrorsCount,
+                   const std::unordered_set<unsigned int>& alwaysKept)
+        : level_(document.getLevel()), version_(document.getVersion()), madeHere_(madeHere),
+          onlyErrorsCount_(onlyErrorsCount), alwaysKept_(alwaysKept) {}
+
+    void addConstraint(VConstraint* constraint) override {
+        unsigned int id = constraint->getId();
+        bool counts = !onlyErrorsCount_ || alwaysKept_.count(id) > 0 || reportsError(id, level_, version_);
+        if (madeHere_.count(id) > 0 || !counts) {
+            delete constraint;
+            return;
+        }
+        ++kept_;
+        Family::addConstraint(constraint);
+    }
+
+    unsigned int kept() const { return kept_; }
+
+private:
+    unsigned int level_;
+    unsigned int version_;
+    const std::unordered_set<unsigned int>& madeHere_;
+    bool onlyErrorsCount_;
+    const std::unordered_set<unsigned int>& alwaysKept_;
+    unsigned int kept_ = 0;
+};
+
+// The variables of assignment and rate rules: each a compartment, species or parameter (in
+// Level 3 also a species reference) and, from Level 2 on, one that is not constant.
+bool ruleVariableFindings(const Model& model, const ModelIndex& index) {
+    for (unsigned int n = 0; n < model.getNumRules(); ++n) {
+        const Rule* rule = model.getRule(n);
+        bool assignsOrRates = rule->getTypeCode() == SBML_ASSIGNMENT_RULE || rule->getTypeCode() == SBML_RATE_RULE;
+        if (!assignsOrRates || !rule->isSetVariable()) continue;
+        const std::string& id = rule->getVariable();
+        const Compartment* compartment = find(index.compartments, id);
+        const Species* species = find(index.species, id);
+        const Parameter* parameter = find(index.parameters, id);
+        const SpeciesReference* reference = model.getLevel() < 3 ? nullptr : find(index.speciesReferences, id);
+        if (!compartment && !species && !parameter && !reference) return true;
+        bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
+                        (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
+        if (model.getLevel() > 1 && !variable) return true;
+    }
+    return false;
+}
+
+bool speciesReferenceFindings(const Model& model, const ModelIndex& index) {
+    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+        const Reaction* reaction = model.getReaction(r);
+        for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts(), reaction->getListOfModifiers()}) {
+            for (unsigned int n = 0; n < list->size(); ++n) {
+                const SimpleSpeciesReference* reference = static_cast<const SimpleSpeciesReference*>(list->get(n));
+                const Species* species = find(index.species, reference->getSpecies());
+                if (species == nullptr) return true;
+                if (model.getLevel() > 1 && !reference->isModifier() && species->getConstant() &&
+                    !species->getBoundaryCondition()) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool lawSpeciesNotInReaction(const Model& model, const ModelIndex& index) {
+    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+        const Reaction* reaction = model.getReaction(r);
+        if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
+        const KineticLaw* law = reaction->getKineticLaw();
+        std::unordered_set<std::string> inReaction;
+        for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts(), reaction->getListOfModifiers()}) {
+            for (unsigned int n = 0; n < list->size(); ++n) {
+                inReaction.insert(static_cast<const SimpleSpeciesReference*>(list->get(n))->getSpecies());
+            }
+        }
+        bool found = false;
+        forEachNode(law->getMath(), [&](const ASTNode& node) {
+            if (found || !node.isName()) return;
+            std::string name = nameOf(node);
+            if (law->getParameter(name) != nullptr) return;
+            found = find(index.species, name) != nullptr && inReaction.count(name) == 0;
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
+// libSBML links an assignment's target, or a reaction, to every reaction, assignment rule
+// variable and initial assignment symbol its formula names, and reports a chain of links
+// that returns to where it started.
+bool dependencyCycle(const Model& model, const ModelIndex& index) {
+    std::unordered_map<std::string, std::vector<std::string>> links;
+    auto link = [&](const std::string& from, const ASTNode* math, const KineticLaw* law) {
+        forEachNode(math, [&](const ASTNode& node) {
+            if (!node.isName()) return;
+            std::string name = nameOf(node);
+            if (law != nullptr && law->getParameter(name) != nullptr) return;
+            if (find(index.reactions, name) || index.isAssignmentRuleVariable(name) ||
+                find(index.initialAssignments, name)) {
+                links[from].push_back(name);
+            }
+        });
+    };
+    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
+        const InitialAssignment* assignment = model.getInitialAssignment(n);
+        if (assignment->isSetMath()) link(assignment->getSymbol(), assignment->getMath(), nullptr);
+    }
+    for (unsigned int n = 0; n < model.getNumReactions(); ++n) {
+        const Reaction* reaction = model.getReaction(n);
+        if (reaction->isSetKineticLaw() && reaction->getKineticLaw()->isSetMath()) {
+            link(reaction->getId(), reaction->getKineticLaw()->getMath(), reaction->getKineticLaw());
+        }
+    }
+    for (unsigned int n = 0; n < model.getNumRules(); ++n) {
+        const Rule* rule = model.getRule(n);
+        if (rule->isAssignment() && rule->isSetMath()) link(rule->getVariable(), rule->getMath(), nullptr);
+    }
+    // depth-first, without recursion: 1 = on the current path, 2 = done
+    std::unordered_map<std::string, int> state;
+    for (const auto& start : links) {
+        if (state[start.first] != 0) continue;
+        std::vector<std::pair<const std::string*, size_t>> path{{&start.first, 0}};
+        state[start.first] = 1;
+        while (!path.empty()) {
+            auto& top = path.back();
+            auto next = links.find(*top.first);
+            if (next == links.end() || top.second == next->second.size()) {
+                state[*top.first] = 2;
+                path.pop_back();
+                continue;
+            }
+            const std::string& target = next->second[top.second++];
+            int& seen = state[target];
+            if (seen == 1) return true;
+            if (seen == 0) {
+                seen = 1;
+                path.emplace_back(&target, 0);
+            }
+        }
+    }
+    return false;
+}
+
+// A compartment's assignment whose formula names a species inside it that is counted in
+// concentration, whose value depends on the compartment's size.
+bool compartmentNamesItsSpecies(const Model& model, const ModelIndex& index) {
+    auto namesItsSpecies = [&](const std::string& id, const ASTNode* math) {
+        const Compartment* compartment = find(index.compartments, id);
+        if (compartment == nullptr || compartment->getSpatialDimensions() == 0) return false;
+        bool found = false;
+        forEachNode(math, [&](const ASTNode& node) {
+            if (found || !node.isName()) return;
+            const Species* species = find(index.species, nameOf(node));
+            found = species != nullptr && species->getCompartment() == id && !species->getHasOnlySubstanceUnits();
+        });
+        return found;
+    };
+    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
+        const InitialAssignment* assignment = model.getInitialAssignment(n);
+        if (assignment->isSetMath() && namesItsSpecies(assignment->getSymbol(), assignment->getMath())) return true;
+    }
+    for (unsigned int n = 0; n < model.getNumRules(); ++n) {
+        const Rule* rule = model.getRule(n);
+        if (rule->isSetMath() && rule->isAssignment() && namesItsSpecies(rule->getVariable(), rule->getMath())) return true;
+    }
+    return false;
+}
+
+bool generalFindings(const Model& model, const ModelIndex& index) {
+    bool cyclesChecked = model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1);
+    return ruleVariableFindings(model, index) || speciesReferenceFindings(model, index) ||
+           lawSpeciesNotInReaction(model, index) ||
+           (cyclesChecked && (dependencyCycle(model, index) || compartmentNamesItsSpecies(model, index)));
+}
+
+// The formulas that libSBML's MathML checks read, each with the kinetic law it stands in
+// (null outside kinetic laws).
+template <typename Visit>
+void forEachCheckedFormula(const Model& model, Visit visit) {
+    auto formula = [&](const ASTNode* math, const KineticLaw* law) {
+        if (math != nullptr) visit(math, law);
+    };
+    for (unsigned int n = 0; n < model.getNumRules(); ++n) formula(model.getRule(n)->getMath(), nullptr);
+    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+        const Reaction* reaction = model.getReaction(r);
+        if (reaction->isSetKineticLaw()) formula(reaction->getKineticLaw()->getMath(), reaction->getKineticLaw());
+        for (const ListOf* list : {reaction->getListOfProducts(), reaction->getListOfReactants()}) {
+            for (unsigned int n = 0; n < list->size(); ++n) {
+                const SpeciesReference* reference = static_cast<const SpeciesReference*>(list->get(n));
+                if (reference->isSetStoichiometryMath()) formula(reference->getStoichiometryMath()->getMath(), nullptr);
+            }
+        }
+    }
+    for (unsigned int e = 0; e < model.getNumEvents(); ++e) {
+        const Event* event = model.getEvent(e);
+        if (event->isSetTrigger()) formula(event->getTrigger()->getMath(), nullptr);
+        if (event->isSetDelay()) formula(event->getDelay()->getMath(), nullptr);
+        if (event->isSetPriority()) formula(event->getPriority()->getMath(), nullptr);
+        for (unsigned int n = 0; n < event->getNumEventAssignments(); ++n) {
+            formula(event->getEventAssignment(n)->getMath(), nullptr);
+        }
+    }
+    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) formula(model.getInitialAssignment(n)->getMath(), nullptr);
+    for (unsigned int n = 0; n < model.getNumConstraints(); ++n) formula(model.getConstraint(n)->getMath(), nullptr);
+}
+
+struct FamilyOutcome {
+    bool error = false;     // it found an error
+    bool reported = false;  // it found anything
+};
+
+// Names in formulas that name no component (kinetic laws may also name their own local
+// parameters), and local parameters named outside their kinetic law.
+FamilyOutcome mathFindings(const Model& model, const ModelIndex& index) {
+    FamilyOutcome outcome;
+    const unsigned int level = model.getLevel(), version = model.getVersion();
+    if (level == 1) return outcome;
+    auto report = [&](unsigned int check) {
+        outcome.reported = true;
+        outcome.error = outcome.error || reportsError(check, level, version);
+    };
+    bool reactionsNamed = !(level == 2 && version == 1);
+    bool referencesNamed = level > 2;
+    bool referenceIdsShadow = level > 2 || (level == 2 && version == 5);
+    forEachCheckedFormula(model, [&](const ASTNode* math, const KineticLaw* law) {
+        forEachNode(math, [&](const ASTNode& node) {
+            if (outcome.error || node.getType() != AST_NAME) return;
+            if (node.getName() == nullptr) {
+                outcome.error = outcome.reported = true;
+                return;
+            }
+            std::string name = node.getName();
+            bool global = find(index.compartments, name) || find(index.species, name) || find(index.parameters, name);
+            bool local = index.localParameterIds.count(name) > 0;
+            if (!local) {
+                if (!global && !(reactionsNamed && find(index.reactions, name)) &&
+                    !(referencesNamed && find(index.speciesReferences, name))) {
+                    report(ComponentNameUndefined);
+                }
+                return;
+            }
+            if (global || find(index.reactions, name)) return;
+            if (referenceIdsShadow && index.speciesReferenceIds.count(name) > 0) return;
+            if (law == nullptr || law->getParameter(name) == nullptr) report(LocalParameterOutOfScope);
+        });
+    });
+    return outcome;
+}
+
+// The units attributes of compartments, species and parameters: each a unit that libSBML
+// accepts there at the level and version, a predefined unit by name or a unit definition
+// of the right kind. Checked only where libSBML rates a wrong one an error.
+bool unitAttributeFindings(const Model& model, const ModelIndex& index) {
+    const unsigned int level = model.getLevel(), version = model.getVersion();
+    const bool l2v1 = level == 2 && version == 1;
+    const bool strict = level == 3;  // Level 3 takes no scaled variants of the predefined units
+    auto isOneOf = [](const std::string& units, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (units == name) return true;
+        }
+        return false;
+    };
+    for (unsigned int n = 0; n < model.getNumCompartments(); ++n) {
+        const Compartment* compartment = model.getCompartment(n);
+        if (!compartment->isSetUnits()) continue;
+        const std::string& units = compartment->getUnits();
+        const UnitDefinition* definition = find(index.unitDefinitions, units);
+        bool dimensionless = !l2v1 && level > 1 &&
+                             (units == "dimensionless" || (definition && definition->isVariantOfDimensionless(strict)));
+        bool accepted = true;
+        unsigned int check = 0;
+        switch (compartment->getSpatialDimensions()) {
+            case 1:
+                check = LineUnits;
+                accepted = level == 1 || dimensionless || units == "metre" || (level == 2 && units == "length") ||
+                           (definition && definition->isVariantOfLength(strict));
+                break;
+            case 2:
+                check = AreaUnits;
+                accepted = level == 1 || dimensionless || (level == 2 && units == "area") ||
+                           (definition && definition->isVariantOfArea(strict));
+                break;
+            case 3:
+                check = VolumeUnits;
+                accepted = dimensionless || units == "litre" || (level < 3 && units == "volume") ||
+                           (level == 1 && units == "liter") || (definition && definition->isVariantOfVolume(strict));
+                break;
+        }
+        if (!accepted && reportsError(check, level, version)) return true;
+    }
+    if (reportsError(SubstanceUnits, level, version)) {
+        for (unsigned int n = 0; n < model.getNumSpecies(); ++n) {
+            const Species* species = model.getSpecies(n);
+            if (!species->isSetSubstanceUnits()) continue;
+            const std::string& units = species->getSubstanceUnits();
+            const UnitDefinition* definition = find(index.unitDefinitions, units);
+            bool accepted = isOneOf(units, {"item", "mole"}) || (level < 3 && units == "substance") ||
+                            (definition && definition->isVariantOfSubstance(strict));
+            if (level > 2 || (level == 2 && !l2v1)) {
+                accepted = accepted || isOneOf(units, {"dimensionless", "gram", "kilogram"}) ||
+                           (definition && (definition->isVariantOfDimensionless(strict) || definition->isVariantOfMass(strict)));
+            }
+            if (level == 3) accepted = accepted || units == "avogadro";
+            if (!accepted) return true;
+        }
+    }
+    if (reportsError(ParameterUnits, level, version)) {
+        auto accepted = [&](const Parameter* parameter) {
+            const std::string& units = parameter->getUnits();
+            return !parameter->isSetUnits() || Unit::isUnitKind(units, level, version) || Unit::isBuiltIn(units, level) ||
+                   find(index.unitDefinitions, units) != nullptr;
+        };
+        for (unsigned int n = 0; n < model.getNumParameters(); ++n) {
+            if (!accepted(model.getParameter(n))) return true;
+        }
+        for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+            const Reaction* reaction = model.getReaction(r);
+            if (!reaction->isSetKineticLaw()) continue;
+            for (unsigned int n = 0; n < reaction->getKineticLaw()->getNumParameters(); ++n) {
+                if (!accepted(reaction->getKineticLaw()->getParameter(n))) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- The validation --------------------------------------------------------------------
+
+const std::unordered_set<unsigned int> noChecks;
+// libSBML drops the other SBO findings when a term is unknown, which is only a warning
+const std::unordered_set<unsigned int> sboChecksKept = {UnrecognisedSBOTerm};
+
+// Runs one family's validator on the document, adding its findings to failures.
+template <typename Family>
+FamilyOutcome runFamily(const SBMLDocument& document, const std::unordered_set<unsigned int>& madeHere,
+                        bool onlyErrorsCount, std::list<SBMLError>& failures,
+                        const std::unordered_set<unsigned int>& alwaysKept = noChecks) {
+    SelectedChecks<Family> validator(document, madeHere, onlyErrorsCount, alwaysKept);
+    validator.init();
+    FamilyOutcome outcome;
+    if (validator.kept() == 0) return outcome;
+    validator.validate(document);
+    const std::list<SBMLError>& found = validator.getFailures();
+    outcome.reported = !found.empty();
+    for (const SBMLError& finding : found) outcome.error = outcome.error || isError(finding);
+    failures.insert(failures.end(), found.begin(), found.end());
+    return outcome;
+}
+
+// The families one by one, as SBMLDocument::checkConsistency runs them with every family
+// switched on (the modelling-practice checks, last and never errors, left out), with the
+// checks made here in place of libSBML's list-walking ones. Stops where libSBML stops:
+// after a family that found an error, and after the MathML checks once they found
+// anything; every other family only counts its errors. False when an error was found or
+// a check made here found something.
+bool passesCoreChecks(const SBMLDocument& document, std::list<SBMLError>& failures) {
+    const Model& model = *document.getModel();
+    // libSBML stops after identifier findings of any severity, save some about units: any
+    // finding hands the model to the converters
+    if (runFamily<IdentifierConsistencyValidator>(document, noChecks, false, failures).reported) return false;
+    ModelIndex index(model);
+    if (runFamily<ConsistencyValidator>(document, generalChecksMadeHere, true, failures).error) return false;
+    if (generalFindings(model, index)) return false;
+    if (runFamily<SBOConsistencyValidator>(document, noChecks, true, failures, sboChecksKept).error) return false;
+    FamilyOutcome math = runFamily<MathMLConsistencyValidator>(document, mathChecksMadeHere, false, failures);
+    FamilyOutcome mathHere = mathFindings(model, index);
+    if (math.error || mathHere.error) return false;
+    if (math.reported || mathHere.reported) return true;
+    if (runFamily<UnitConsistencyValidator>(document, unitChecksMadeHere, true, failures).error) return false;
+    if (unitAttributeFindings(model, index)) return false;
+    return !runFamily<OverdeterminedValidator>(document, noChecks, true, failures).error;
+}
+
+// The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
+// the core checks, with every family switched on; false when they found an error.
+bool passesPackageChecks(SBMLDocument* document) {
+    if (document->getNumPlugins() == 0) return true;
+    unsigned char applicable = document->getApplicableValidators();
+    document->setApplicableValidators(AllChecksON);
+    for (unsigned int n = 0; n < document->getNumPlugins(); ++n) {
+        static_cast<SBMLDocumentPlugin*>(document->getPlugin(n))->checkConsistency();
+    }
+    document->setApplicableValidators(applicable);
+    const SBMLErrorLog* log = document->getErrorLog();
+    return log->getNumFailsWithSeverity(LIBSBML_SEV_ERROR) == 0 && log->getNumFailsWithSeverity(LIBSBML_SEV_FATAL) == 0;
+}
+
+}  // namespace
+
+bool passesConverterValidation(SBMLDocument* document) {
+    const SBMLErrorLog* log = document->getErrorLog();
+    if (log->getNumFailsWithSeverity(LIBSBML_SEV_ERROR) > 0 || log->getNumFailsWithSeverity(LIBSBML_SEV_FATAL) > 0) {
+        return false;
+    }
+    std::list<SBMLError> failures;
+    if (!passesCoreChecks(*document, failures) || !passesPackageChecks(document)) return false;
+    bool undefinedCall = log->contains(ApplyCiMustBeUserFunction);
+    for (const SBMLError& finding : failures) undefinedCall = undefinedCall || finding.getErrorId() == ApplyCiMustBeUserFunction;
+    return document->getModel()->getNumFunctionDefinitions() == 0 || !undefinedCall;
+}
