@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace {
@@ -244,7 +245,11 @@ int linearityIn(const ASTNode* tree, const std::string& variable) {
 
 bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* model) {
     if (assignment == nullptr || !assignment->isSetMath() || !isConstantFormula(assignment->getMath())) return false;
-    return std::isnan(SBMLTransforms::evaluateASTNode(withBooleanConditions(assignment->getMath(), model).get(), model));
+    // A constant formula names nothing, so it is evaluated without the model's values,
+    // which libSBML would otherwise copy for every evaluation.
+    static const std::map<std::string, double> noValues;
+    return std::isnan(
+        SBMLTransforms::evaluateASTNode(withBooleanConditions(assignment->getMath(), model).get(), noValues, model));
 }
 
 void removeNaNInitialAssignments(Model* model) {

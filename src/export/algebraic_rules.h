@@ -23,9 +23,8 @@ bool isConstantFormula(const ASTNode* tree);
 // How the tree depends on variable: 1 linearly, 0 not at all, -1 otherwise.
 int linearityIn(const ASTNode* tree, const std::string& variable);
 
-// True when the initial assignment's formula is set, constant and evaluates to NaN.
-// Evaluates against the model: clear libSBML's cache of component values first
-// (SBMLTransforms::clearComponentValues), which libSBML never refreshes by itself.
+// True when the initial assignment's formula is set, constant and evaluates to NaN. A
+// constant formula names no component, so it is evaluated without the model's values.
 bool isNaNConstantAssignment(const InitialAssignment* assignment, const Model* model);
 
 // Removes each initial assignment whose formula is constant and evaluates to NaN, giving

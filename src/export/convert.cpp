@@ -34,6 +34,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -153,11 +154,16 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     }
 
     // 4. Species driven by a rate rule, as the input spells them.
+    // (a species' rule is the first rule with its identifier, as libSBML finds it)
     rateRuleSpecies.clear();
+    std::unordered_map<std::string, const Rule*> firstRules;
+    for (unsigned int n = 0; n < model->getNumRules(); ++n) firstRules.emplace(model->getRule(n)->getVariable(), model->getRule(n));
     for (unsigned int n = 0; n < model->getNumSpecies(); ++n) {
         const std::string& id = model->getSpecies(n)->getIdAttribute();
-        const RateRule* rule = model->getRateRule(id);
-        if (rule != nullptr && rule->isSetMath()) rateRuleSpecies.insert(id);
+        auto rule = firstRules.find(id);
+        if (rule != firstRules.end() && rule->second->getTypeCode() == SBML_RATE_RULE && rule->second->isSetMath()) {
+            rateRuleSpecies.insert(id);
+        }
     }
 
     // 5, 6. Species-reference identifiers that formulas name become parameters; a species

@@ -23,15 +23,22 @@ const WrappedConstant wrappedConstants[] = {
     {AST_CONSTANT_FALSE, AST_LOGICAL_AND},
 };
 
-// Applies edit to a copy of the formula of every element of the document that has one,
-// and sets the copy back when edit changed it.
+// Applies edit to the formula of every element of the document that has one, under a
+// placeholder root that lets edit replace the formula's own top node. The formula is not
+// copied: a copy of its top node takes over its subtrees for the edit, and gives them
+// back unless a changed formula could be set as the element's new one.
 void editEveryFormula(SBMLDocument* document, const std::function<bool(ASTNode*)>& edit) {
     for (SBase* element : allElements(document)) {
         if (!element->isSetMath()) continue;
-        // a placeholder root lets edit replace the formula's own top node
+        ASTNode* formula = const_cast<ASTNode*>(element->getMath());
+        ASTNode subtrees;
+        formula->swapChildren(&subtrees);
+        ASTNode* top = formula->deepCopy();
+        top->swapChildren(&subtrees);
         ASTNode root(AST_PLUS);
-        root.addChild(element->getMath()->deepCopy());
-        if (edit(&root)) element->setMath(root.getChild(0));
+        root.addChild(top);
+        if (edit(&root) && element->setMath(root.getChild(0)) == LIBSBML_OPERATION_SUCCESS) continue;
+        root.getChild(0)->swapChildren(formula);
     }
 }
 

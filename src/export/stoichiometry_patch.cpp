@@ -137,8 +137,9 @@ std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpans
         for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
             const InitialAssignment* assignment = model->getInitialAssignment(n);
             const bool undefined = isNaNConstantAssignment(assignment, model);
-            SpeciesReference* reference = dynamic_cast<SpeciesReference*>(model->getElementBySId(assignment->getSymbol()));
-            if (undefined && reference != nullptr) {
+            SpeciesReference* reference =
+                undefined ? dynamic_cast<SpeciesReference*>(model->getElementBySId(assignment->getSymbol())) : nullptr;
+            if (reference != nullptr) {
                 // The replacement removes the reference, so it takes its NaN now, as it
                 // would after the replacement otherwise.
                 reference->setStoichiometry(notANumber);
