@@ -116,6 +116,8 @@ enum ReplacedCheck : unsigned int {
     ComponentNameUndefined = 10215,       // a name in a formula that names nothing
     LocalParameterOutOfScope = 10216,     // a kinetic law's local parameter used elsewhere
     ConstantSpeciesInReaction = 20611,    // a constant, non-boundary reactant or product
+    InitialisedUndefined = 20801,         // an initial assignment to nothing the model has
+    AssignedTwice = 20803,                // an initial assignment and an assignment rule to one variable
     AssignedUndefined = 20901,            // an assignment rule to nothing the model has
     RatedUndefined = 20902,               // a rate rule to nothing the model has
     ConstantAssigned = 20903,             // an assignment rule to a constant
@@ -130,8 +132,9 @@ enum ReplacedCheck : unsigned int {
     ParameterUnits = 20701,               // the units of a parameter
 };
 const std::unordered_set<unsigned int> generalChecksMadeHere = {
-    ConstantSpeciesInReaction, AssignedUndefined, RatedUndefined,          ConstantAssigned,
-    ConstantRated,             DependencyCycle,   ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
+    ConstantSpeciesInReaction, InitialisedUndefined, AssignedTwice,              AssignedUndefined,
+    RatedUndefined,            ConstantAssigned,     ConstantRated,              DependencyCycle,
+    ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
 const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
 // Made here because libSBML's units validator works out the units of every formula first,
 // which these checks of attributes do not need.
@@ -187,6 +190,37 @@ bool ruleVariableFindings(const Model& model, const ModelIndex& index) {
         bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
                         (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
         if (model.getLevel() > 1 && !variable) return true;
+    }
+    return false;
+}
+
+// In a model with initial assignments: an assignment rule's variable that an initial
+// assignment or another assignment rule also sets.
+bool assignedTwice(const Model& model) {
+    if (model.getNumInitialAssignments() == 0) return false;
+    std::unordered_set<std::string> assigned;
+    for (unsigned int n = 0; n < model.getNumRules(); ++n) {
+        const Rule* rule = model.getRule(n);
+        bool counted = rule->getTypeCode() == SBML_ASSIGNMENT_RULE || rule->getTypeCode() == SBML_RATE_RULE;
+        if (rule->isAssignment() && counted && !assigned.insert(rule->getVariable()).second) return true;
+    }
+    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
+        const InitialAssignment* assignment = model.getInitialAssignment(n);
+        if (assignment->isSetSymbol() && assigned.count(assignment->getSymbol()) > 0) return true;
+    }
+    return false;
+}
+
+// The symbols of initial assignments: each a compartment, species or parameter (beyond
+// Level 2 also a species reference).
+bool initialisedUndefined(const Model& model, const ModelIndex& index) {
+    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
+        const InitialAssignment* assignment = model.getInitialAssignment(n);
+        if (!assignment->isSetSymbol()) continue;
+        const std::string& id = assignment->getSymbol();
+        bool defined = find(index.compartments, id) || find(index.species, id) || find(index.parameters, id) ||
+                       (model.getLevel() != 2 && find(index.speciesReferences, id));
+        if (!defined) return true;
     }
     return false;
 }
@@ -315,7 +349,7 @@ bool compartmentNamesItsSpecies(const Model& model, const ModelIndex& index) {
 
 bool generalFindings(const Model& model, const ModelIndex& index) {
     bool cyclesChecked = model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1);
-    return ruleVariableFindings(model, index) || speciesReferenceFindings(model, index) ||
+    return assignedTwice(model) || initialisedUndefined(model, index) || ruleVariableFindings(model, index) || speciesReferenceFindings(model, index) ||
            lawSpeciesNotInReaction(model, index) ||
            (cyclesChecked && (dependencyCycle(model, index) || compartmentNamesItsSpecies(model, index)));
 }
