@@ -48,6 +48,7 @@ UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 VELKOR_SANITIZER=1 VELKOR_LIB="$work/lib" VELKOR_SOURCE="$PWD" \
 VELKOR_TEST_FILES="^(convert|output-file|access-.*|hostile-inputs)$" \
   Rscript --vanilla tools/run-tests.R 2>&1 | tee "$work/test.log"
+status=${PIPESTATUS[0]}
 
 summary=$(tail -n 1 "$work/test.log")
 if grep -qE "ERROR: AddressSanitizer|runtime error:|SUMMARY: (Address|UndefinedBehavior)Sanitizer" "$work/test.log" ||
@@ -58,3 +59,4 @@ if grep -qE "ERROR: AddressSanitizer|runtime error:|SUMMARY: (Address|UndefinedB
   echo "${passed:-0} passed, $(( ${failed:-0} + 1 )) failed"
   exit 1
 fi
+exit "$status"

@@ -17,16 +17,20 @@ if ! MAKEFLAGS="${MAKEFLAGS:--j$(nproc)}" R CMD INSTALL --preclean --no-docs --n
   exit 1
 fi
 VELKOR_LIB="$lib" VELKOR_SOURCE="$PWD" Rscript --vanilla tools/run-tests.R | tee "$lib.plain.log"
+plain_status=${PIPESTATUS[0]}
 # The second run: the same package built with the address and undefined-behaviour
 # sanitizers, on the tests of conversion, model access and hostile input.
 bash tools/run-sanitized-tests.sh | tee "$lib.sanitized.log"
-# One summary over both runs; a run that ended without its summary line (a crash) counts
-# as one failure.
+sanitized_status=${PIPESTATUS[0]}
+# One summary over both runs. A run that ended without its summary line (a crash), or
+# that failed without counting a failure (no test ran), counts as one failure.
 passed=0 failed=0 skipped=0
-for log in "$lib.plain.log" "$lib.sanitized.log"; do
-  last=$(tail -n 1 "$log")
+for run in "plain $plain_status" "sanitized $sanitized_status"; do
+  read -r name status <<< "$run"
+  last=$(tail -n 1 "$lib.$name.log")
   if [[ "$last" =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed(,\ ([0-9]+)\ skipped)?$ ]]; then
     passed=$((passed + BASH_REMATCH[1])) failed=$((failed + BASH_REMATCH[2])) skipped=$((skipped + ${BASH_REMATCH[4]:-0}))
+    [ "$status" -ne 0 ] && [ "${BASH_REMATCH[2]}" -eq 0 ] && failed=$((failed + 1))
   else
     failed=$((failed + 1))
   fi

@@ -10,6 +10,9 @@
 
 namespace {
 
+// What getModel adds to an error that stops it.
+const std::string modelNotLoaded = "The model was not loaded.";
+
 // Reads the file that the R argument names; the argument must be one string. A file
 // that the guards refuse stops with an R error that says why and what `consequence`
 // followed; so does, for a handle (`forQueries`), a model whose formulas the queries
@@ -68,7 +71,7 @@ void printSummary(const SBMLDocument& document, const Model& model) {
 
 SEXP getModel(SEXP file) {
     std::string path;
-    std::unique_ptr<SBMLDocument> document = readFile(file, path, "The model was not loaded.", true);
+    std::unique_ptr<SBMLDocument> document = readFile(file, path, modelNotLoaded, true);
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) +
                           document->getNumErrors(LIBSBML_SEV_FATAL);
     unsigned int total = document->getNumErrors();
@@ -81,8 +84,8 @@ SEXP getModel(SEXP file) {
     if (errors > 0) {
         Rcpp::Rcerr << "Encountered the following SBML errors:" << std::endl;
         document->printErrors(Rcpp::Rcerr);
-        Rcpp::stop("Cannot read '" + path + "': libSBML reported " + std::to_string(errors) +
-                   " SBML error(s), listed above.  The model was not loaded.");
+        velkor::stopReading(path, "libSBML reported " + std::to_string(errors) + " SBML error(s), listed above",
+                            modelNotLoaded);
     }
     if (warnings > 0) {
         Rcpp::Rcerr << "libSBML reported the following non-fatal diagnostics:" << std::endl;

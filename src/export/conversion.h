@@ -24,7 +24,7 @@ extern std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
 
 // The two ways to libSBML's five conversions: through libSBML's converters, each of which
 // validates the whole document before it converts, or directly after one validation
-// (model_conversions.h), which gives the same model.
+// (converter_validation.h, model_conversions.h), which gives the same model.
 enum class ConversionRoute { Converters, Direct };
 
 // One whole conversion after the argument checks: reading, the model passes along the

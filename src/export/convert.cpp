@@ -8,8 +8,8 @@
 // (options(warn = 2)) and unwinds through here as an exception.
 //
 // libSBML's five conversions are asked for along the direct route: the document is
-// validated once and converted without libSBML's validation before each conversion
-// (model_conversions.h). A model that the validation refuses goes through libSBML's
+// validated once (converter_validation.h) and converted without libSBML's validation
+// before each conversion (model_conversions.h). A model that the validation refuses goes through libSBML's
 // converters from a fresh reading of the file, so that libSBML lists its refusal.
 #include <Rcpp.h>
 #include <sbml/SBMLTypes.h>
@@ -23,6 +23,7 @@
 #include "export/function_expansion.h"
 #include "export/input_guards.h"
 #include "export/model_conversions.h"
+#include "export/queries.h"
 #include "export/reserved_names.h"
 #include "export/species_refs.h"
 #include "export/stoichiometry_patch.h"
@@ -34,7 +35,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,24 +104,27 @@ private:
     bool validated_ = false;
 };
 
+// What a conversion that stops before the writer adds to its error.
+const std::string nothingWritten = "Nothing was written.";
+
 // Reads the SBML file behind the guards that keep libSBML and the passes within bounds;
 // stops when a guard refuses it, libSBML reports errors or the document holds no model.
 std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
-    velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardInputFile(input); });
+    velkor::refuseUnlessGuarded(input, nothingWritten, [&] { velkor::guardInputFile(input); });
     SBMLReader reader;
     std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(input));
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) + document->getNumErrors(LIBSBML_SEV_FATAL);
     if (errors > 0) {
         Rcpp::Rcerr << "Encountered the following SBML errors:" << std::endl;
         document->printErrors(Rcpp::Rcerr);
-        Rcpp::stop("Cannot read '" + input + "': libSBML reported " + std::to_string(errors) +
-                   " SBML error(s), listed above.  Nothing was written.");
+        velkor::stopReading(input, "libSBML reported " + std::to_string(errors) + " SBML error(s), listed above",
+                            nothingWritten);
     }
     // SBML Level 3 Version 2 allows a document without a model; there is nothing to convert.
     if (document->getModel() == nullptr) {
-        Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  Nothing was written.");
+        Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  " + nothingWritten);
     }
-    velkor::refuseUnlessGuarded(input, "Nothing was written.", [&] { velkor::guardModel(*document); });
+    velkor::refuseUnlessGuarded(input, nothingWritten, [&] { velkor::guardModel(*document); });
     return document;
 }
 
@@ -156,14 +159,12 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     // 4. Species driven by a rate rule, as the input spells them.
     // (a species' rule is the first rule with its identifier, as libSBML finds it)
     rateRuleSpecies.clear();
-    std::unordered_map<std::string, const Rule*> firstRules;
-    for (unsigned int n = 0; n < model->getNumRules(); ++n) firstRules.emplace(model->getRule(n)->getVariable(), model->getRule(n));
+    const ModelIndex rules = indexModel(model);
     for (unsigned int n = 0; n < model->getNumSpecies(); ++n) {
         const std::string& id = model->getSpecies(n)->getIdAttribute();
-        auto rule = firstRules.find(id);
-        if (rule != firstRules.end() && rule->second->getTypeCode() == SBML_RATE_RULE && rule->second->isSetMath()) {
-            rateRuleSpecies.insert(id);
-        }
+        auto first = rules.firstRule.find(id);
+        const Rule* rule = first == rules.firstRule.end() ? nullptr : model->getRule(first->second);
+        if (rule != nullptr && rule->getTypeCode() == SBML_RATE_RULE && rule->isSetMath()) rateRuleSpecies.insert(id);
     }
 
     // 5, 6. Species-reference identifiers that formulas name become parameters; a species

@@ -1,5 +1,8 @@
 #include "export/converter_validation.h"
 
+#include "export/dependency_graph.h"
+#include "export/model_elements.h"
+
 #include <sbml/extension/SBMLDocumentPlugin.h>
 #include <sbml/validator/ConsistencyValidator.h>
 #include <sbml/validator/IdentifierConsistencyValidator.h>
@@ -18,45 +21,23 @@
 
 namespace {
 
+bool isErrorSeverity(unsigned int severity) { return severity == LIBSBML_SEV_ERROR || severity == LIBSBML_SEV_FATAL; }
+
 // Whether libSBML rates the finding an error at the level and version.
 bool reportsError(unsigned int id, unsigned int level, unsigned int version) {
-    unsigned int severity = SBMLError(id, level, version).getSeverity();
-    return severity == LIBSBML_SEV_ERROR || severity == LIBSBML_SEV_FATAL;
+    return isErrorSeverity(SBMLError(id, level, version).getSeverity());
 }
 
-bool isError(const SBMLError& finding) {
-    return finding.getSeverity() == LIBSBML_SEV_ERROR || finding.getSeverity() == LIBSBML_SEV_FATAL;
+bool logHoldsError(const SBMLErrorLog* log) {
+    return log->getNumFailsWithSeverity(LIBSBML_SEV_ERROR) > 0 || log->getNumFailsWithSeverity(LIBSBML_SEV_FATAL) > 0;
 }
 
 // ---- The model's lookups -------------------------------------------------------------
 
-// Every node of a formula, parents before children.
-template <typename Visit>
-void forEachNode(const ASTNode* root, Visit visit) {
-    std::vector<const ASTNode*> pending{root};
-    while (!pending.empty()) {
-        const ASTNode* node = pending.back();
-        pending.pop_back();
-        if (node == nullptr) continue;
-        visit(*node);
-        for (unsigned int n = node->getNumChildren(); n > 0; --n) pending.push_back(node->getChild(n - 1));
-    }
-}
-
 std::string nameOf(const ASTNode& node) { return node.getName() != nullptr ? node.getName() : ""; }
 
-// The first element of each identifier, as libSBML's lookups by identifier find it.
-template <typename Element>
-using FirstById = std::unordered_map<std::string, const Element*>;
-
-template <typename Element>
-const Element* find(const FirstById<Element>& elements, const std::string& id) {
-    auto found = elements.find(id);
-    return found == elements.end() ? nullptr : found->second;
-}
-
-struct ModelIndex {
-    explicit ModelIndex(const Model& model) {
+struct ModelLookups {
+    explicit ModelLookups(const Model& model) {
         for (unsigned int n = 0; n < model.getNumCompartments(); ++n) {
             compartments.emplace(model.getCompartment(n)->getId(), model.getCompartment(n));
         }
@@ -91,18 +72,18 @@ struct ModelIndex {
     }
 
     bool isAssignmentRuleVariable(const std::string& id) const {
-        const Rule* rule = find(rules, id);
+        const Rule* rule = findFirst(rules, id);
         return rule != nullptr && rule->isAssignment();
     }
 
-    FirstById<Compartment> compartments;
-    FirstById<Species> species;
-    FirstById<Parameter> parameters;
-    FirstById<Reaction> reactions;
-    FirstById<UnitDefinition> unitDefinitions;
-    FirstById<Rule> rules;                            // by variable
-    FirstById<InitialAssignment> initialAssignments;  // by symbol
-    FirstById<SpeciesReference> speciesReferences;    // reactants and products, by identifier or species
+    FirstById<const Compartment> compartments;
+    FirstById<const Species> species;
+    FirstById<const Parameter> parameters;
+    FirstById<const Reaction> reactions;
+    FirstById<const UnitDefinition> unitDefinitions;
+    FirstById<const Rule> rules;                            // by variable
+    FirstById<const InitialAssignment> initialAssignments;  // by symbol
+    FirstById<const SpeciesReference> speciesReferences;    // reactants and products, by identifier or species
     std::unordered_set<std::string> speciesReferenceIds;
     std::unordered_set<std::string> localParameterIds;  // of every kinetic law
 };
@@ -176,16 +157,16 @@ private:
 
 // The variables of assignment and rate rules: each a compartment, species or parameter (in
 // Level 3 also a species reference) and, from Level 2 on, one that is not constant.
-bool ruleVariableFindings(const Model& model, const ModelIndex& index) {
+bool ruleVariableFindings(const Model& model, const ModelLookups& index) {
     for (unsigned int n = 0; n < model.getNumRules(); ++n) {
         const Rule* rule = model.getRule(n);
         bool assignsOrRates = rule->getTypeCode() == SBML_ASSIGNMENT_RULE || rule->getTypeCode() == SBML_RATE_RULE;
         if (!assignsOrRates || !rule->isSetVariable()) continue;
         const std::string& id = rule->getVariable();
-        const Compartment* compartment = find(index.compartments, id);
-        const Species* species = find(index.species, id);
-        const Parameter* parameter = find(index.parameters, id);
-        const SpeciesReference* reference = model.getLevel() < 3 ? nullptr : find(index.speciesReferences, id);
+        const Compartment* compartment = findFirst(index.compartments, id);
+        const Species* species = findFirst(index.species, id);
+        const Parameter* parameter = findFirst(index.parameters, id);
+        const SpeciesReference* reference = model.getLevel() < 3 ? nullptr : findFirst(index.speciesReferences, id);
         if (!compartment && !species && !parameter && !reference) return true;
         bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
                         (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
@@ -213,25 +194,25 @@ bool assignedTwice(const Model& model) {
 
 // The symbols of initial assignments: each a compartment, species or parameter (beyond
 // Level 2 also a species reference).
-bool initialisedUndefined(const Model& model, const ModelIndex& index) {
+bool initialisedUndefined(const Model& model, const ModelLookups& index) {
     for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
         const InitialAssignment* assignment = model.getInitialAssignment(n);
         if (!assignment->isSetSymbol()) continue;
         const std::string& id = assignment->getSymbol();
-        bool defined = find(index.compartments, id) || find(index.species, id) || find(index.parameters, id) ||
-                       (model.getLevel() != 2 && find(index.speciesReferences, id));
+        bool defined = findFirst(index.compartments, id) || findFirst(index.species, id) || findFirst(index.parameters, id) ||
+                       (model.getLevel() != 2 && findFirst(index.speciesReferences, id));
         if (!defined) return true;
     }
     return false;
 }
 
-bool speciesReferenceFindings(const Model& model, const ModelIndex& index) {
+bool speciesReferenceFindings(const Model& model, const ModelLookups& index) {
     for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
         const Reaction* reaction = model.getReaction(r);
         for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts(), reaction->getListOfModifiers()}) {
             for (unsigned int n = 0; n < list->size(); ++n) {
                 const SimpleSpeciesReference* reference = static_cast<const SimpleSpeciesReference*>(list->get(n));
-                const Species* species = find(index.species, reference->getSpecies());
+                const Species* species = findFirst(index.species, reference->getSpecies());
                 if (species == nullptr) return true;
                 if (model.getLevel() > 1 && !reference->isModifier() && species->getConstant() &&
                     !species->getBoundaryCondition()) {
@@ -243,7 +224,7 @@ bool speciesReferenceFindings(const Model& model, const ModelIndex& index) {
     return false;
 }
 
-bool lawSpeciesNotInReaction(const Model& model, const ModelIndex& index) {
+bool lawSpeciesNotInReaction(const Model& model, const ModelLookups& index) {
     for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
         const Reaction* reaction = model.getReaction(r);
         if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
@@ -259,7 +240,7 @@ bool lawSpeciesNotInReaction(const Model& model, const ModelIndex& index) {
             if (found || !node.isName()) return;
             std::string name = nameOf(node);
             if (law->getParameter(name) != nullptr) return;
-            found = find(index.species, name) != nullptr && inReaction.count(name) == 0;
+            found = findFirst(index.species, name) != nullptr && inReaction.count(name) == 0;
         });
         if (found) return true;
     }
@@ -269,16 +250,18 @@ bool lawSpeciesNotInReaction(const Model& model, const ModelIndex& index) {
 // libSBML links an assignment's target, or a reaction, to every reaction, assignment rule
 // variable and initial assignment symbol its formula names, and reports a chain of links
 // that returns to where it started.
-bool dependencyCycle(const Model& model, const ModelIndex& index) {
-    std::unordered_map<std::string, std::vector<std::string>> links;
+bool dependencyCycle(const Model& model, const ModelLookups& index) {
+    std::unordered_map<std::string, std::size_t> nodeOf;  // identifiers numbered as they come
+    std::vector<std::pair<std::size_t, std::size_t>> links;
+    auto node = [&](const std::string& id) { return nodeOf.emplace(id, nodeOf.size()).first->second; };
     auto link = [&](const std::string& from, const ASTNode* math, const KineticLaw* law) {
-        forEachNode(math, [&](const ASTNode& node) {
-            if (!node.isName()) return;
-            std::string name = nameOf(node);
+        forEachNode(math, [&](const ASTNode& named) {
+            if (!named.isName()) return;
+            std::string name = nameOf(named);
             if (law != nullptr && law->getParameter(name) != nullptr) return;
-            if (find(index.reactions, name) || index.isAssignmentRuleVariable(name) ||
-                find(index.initialAssignments, name)) {
-                links[from].push_back(name);
+            if (findFirst(index.reactions, name) || index.isAssignmentRuleVariable(name) ||
+                findFirst(index.initialAssignments, name)) {
+                links.emplace_back(node(from), node(name));
             }
         });
     };
@@ -296,42 +279,22 @@ bool dependencyCycle(const Model& model, const ModelIndex& index) {
         const Rule* rule = model.getRule(n);
         if (rule->isAssignment() && rule->isSetMath()) link(rule->getVariable(), rule->getMath(), nullptr);
     }
-    // depth-first, without recursion: 1 = on the current path, 2 = done
-    std::unordered_map<std::string, int> state;
-    for (const auto& start : links) {
-        if (state[start.first] != 0) continue;
-        std::vector<std::pair<const std::string*, size_t>> path{{&start.first, 0}};
-        state[start.first] = 1;
-        while (!path.empty()) {
-            auto& top = path.back();
-            auto next = links.find(*top.first);
-            if (next == links.end() || top.second == next->second.size()) {
-                state[*top.first] = 2;
-                path.pop_back();
-                continue;
-            }
-            const std::string& target = next->second[top.second++];
-            int& seen = state[target];
-            if (seen == 1) return true;
-            if (seen == 0) {
-                seen = 1;
-                path.emplace_back(&target, 0);
-            }
-        }
-    }
-    return false;
+    velkor::Graph graph(nodeOf.size());
+    for (const auto& edge : links) graph.addEdge(edge.first, edge.second);
+    std::vector<std::size_t> order;
+    return !graph.findCycle(order).empty();
 }
 
 // A compartment's assignment whose formula names a species inside it that is counted in
 // concentration, whose value depends on the compartment's size.
-bool compartmentNamesItsSpecies(const Model& model, const ModelIndex& index) {
+bool compartmentNamesItsSpecies(const Model& model, const ModelLookups& index) {
     auto namesItsSpecies = [&](const std::string& id, const ASTNode* math) {
-        const Compartment* compartment = find(index.compartments, id);
+        const Compartment* compartment = findFirst(index.compartments, id);
         if (compartment == nullptr || compartment->getSpatialDimensions() == 0) return false;
         bool found = false;
         forEachNode(math, [&](const ASTNode& node) {
             if (found || !node.isName()) return;
-            const Species* species = find(index.species, nameOf(node));
+            const Species* species = findFirst(index.species, nameOf(node));
             found = species != nullptr && species->getCompartment() == id && !species->getHasOnlySubstanceUnits();
         });
         return found;
@@ -347,7 +310,7 @@ bool compartmentNamesItsSpecies(const Model& model, const ModelIndex& index) {
     return false;
 }
 
-bool generalFindings(const Model& model, const ModelIndex& index) {
+bool generalFindings(const Model& model, const ModelLookups& index) {
     bool cyclesChecked = model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1);
     return assignedTwice(model) || initialisedUndefined(model, index) || ruleVariableFindings(model, index) || speciesReferenceFindings(model, index) ||
            lawSpeciesNotInReaction(model, index) ||
@@ -386,13 +349,14 @@ void forEachCheckedFormula(const Model& model, Visit visit) {
 }
 
 struct FamilyOutcome {
-    bool error = false;     // it found an error
-    bool reported = false;  // it found anything
+    bool error = false;         // it found an error
+    bool reported = false;      // it found anything
+    bool undefinedCall = false; // it found a call of an undefined function
 };
 
 // Names in formulas that name no component (kinetic laws may also name their own local
 // parameters), and local parameters named outside their kinetic law.
-FamilyOutcome mathFindings(const Model& model, const ModelIndex& index) {
+FamilyOutcome mathFindings(const Model& model, const ModelLookups& index) {
     FamilyOutcome outcome;
     const unsigned int level = model.getLevel(), version = model.getVersion();
     if (level == 1) return outcome;
@@ -411,16 +375,16 @@ FamilyOutcome mathFindings(const Model& model, const ModelIndex& index) {
                 return;
             }
             std::string name = node.getName();
-            bool global = find(index.compartments, name) || find(index.species, name) || find(index.parameters, name);
+            bool global = findFirst(index.compartments, name) || findFirst(index.species, name) || findFirst(index.parameters, name);
             bool local = index.localParameterIds.count(name) > 0;
             if (!local) {
-                if (!global && !(reactionsNamed && find(index.reactions, name)) &&
-                    !(referencesNamed && find(index.speciesReferences, name))) {
+                if (!global && !(reactionsNamed && findFirst(index.reactions, name)) &&
+                    !(referencesNamed && findFirst(index.speciesReferences, name))) {
                     report(ComponentNameUndefined);
                 }
                 return;
             }
-            if (global || find(index.reactions, name)) return;
+            if (global || findFirst(index.reactions, name)) return;
             if (referenceIdsShadow && index.speciesReferenceIds.count(name) > 0) return;
             if (law == nullptr || law->getParameter(name) == nullptr) report(LocalParameterOutOfScope);
         });
@@ -431,7 +395,7 @@ FamilyOutcome mathFindings(const Model& model, const ModelIndex& index) {
 // The units attributes of compartments, species and parameters: each a unit that libSBML
 // accepts there at the level and version, a predefined unit by name or a unit definition
 // of the right kind. Checked only where libSBML rates a wrong one an error.
-bool unitAttributeFindings(const Model& model, const ModelIndex& index) {
+bool unitAttributeFindings(const Model& model, const ModelLookups& index) {
     const unsigned int level = model.getLevel(), version = model.getVersion();
     const bool l2v1 = level == 2 && version == 1;
     const bool strict = level == 3;  // Level 3 takes no scaled variants of the predefined units
@@ -445,7 +409,7 @@ bool unitAttributeFindings(const Model& model, const ModelIndex& index) {
         const Compartment* compartment = model.getCompartment(n);
         if (!compartment->isSetUnits()) continue;
         const std::string& units = compartment->getUnits();
-        const UnitDefinition* definition = find(index.unitDefinitions, units);
+        const UnitDefinition* definition = findFirst(index.unitDefinitions, units);
         bool dimensionless = !l2v1 && level > 1 &&
                              (units == "dimensionless" || (definition && definition->isVariantOfDimensionless(strict)));
         bool accepted = true;
@@ -474,7 +438,7 @@ bool unitAttributeFindings(const Model& model, const ModelIndex& index) {
             const Species* species = model.getSpecies(n);
             if (!species->isSetSubstanceUnits()) continue;
             const std::string& units = species->getSubstanceUnits();
-            const UnitDefinition* definition = find(index.unitDefinitions, units);
+            const UnitDefinition* definition = findFirst(index.unitDefinitions, units);
             bool accepted = isOneOf(units, {"item", "mole"}) || (level < 3 && units == "substance") ||
                             (definition && definition->isVariantOfSubstance(strict));
             if (level > 2 || (level == 2 && !l2v1)) {
@@ -489,7 +453,7 @@ bool unitAttributeFindings(const Model& model, const ModelIndex& index) {
         auto accepted = [&](const Parameter* parameter) {
             const std::string& units = parameter->getUnits();
             return !parameter->isSetUnits() || Unit::isUnitKind(units, level, version) || Unit::isBuiltIn(units, level) ||
-                   find(index.unitDefinitions, units) != nullptr;
+                   findFirst(index.unitDefinitions, units) != nullptr;
         };
         for (unsigned int n = 0; n < model.getNumParameters(); ++n) {
             if (!accepted(model.getParameter(n))) return true;
@@ -511,11 +475,10 @@ const std::unordered_set<unsigned int> noChecks;
 // libSBML drops the other SBO findings when a term is unknown, which is only a warning
 const std::unordered_set<unsigned int> sboChecksKept = {UnrecognisedSBOTerm};
 
-// Runs one family's validator on the document, adding its findings to failures.
+// Runs one family's validator on the document.
 template <typename Family>
 FamilyOutcome runFamily(const SBMLDocument& document, const std::unordered_set<unsigned int>& madeHere,
-                        bool onlyErrorsCount, std::list<SBMLError>& failures,
-                        const std::unordered_set<unsigned int>& alwaysKept = noChecks) {
+                        bool onlyErrorsCount, const std::unordered_set<unsigned int>& alwaysKept = noChecks) {
     SelectedChecks<Family> validator(document, madeHere, onlyErrorsCount, alwaysKept);
     validator.init();
     FamilyOutcome outcome;
@@ -523,33 +486,37 @@ FamilyOutcome runFamily(const SBMLDocument& document, const std::unordered_set<u
     validator.validate(document);
     const std::list<SBMLError>& found = validator.getFailures();
     outcome.reported = !found.empty();
-    for (const SBMLError& finding : found) outcome.error = outcome.error || isError(finding);
-    failures.insert(failures.end(), found.begin(), found.end());
+    for (const SBMLError& finding : found) {
+        outcome.error = outcome.error || isErrorSeverity(finding.getSeverity());
+        outcome.undefinedCall = outcome.undefinedCall || finding.getErrorId() == ApplyCiMustBeUserFunction;
+    }
     return outcome;
 }
 
 // The families one by one, as SBMLDocument::checkConsistency runs them with every family
 // switched on (the modelling-practice checks, last and never errors, left out), with the
 // checks made here in place of libSBML's list-walking ones. Stops where libSBML stops:
-// after a family that found an error, and after the MathML checks once they found
-// anything; every other family only counts its errors. False when an error was found or
-// a check made here found something.
-bool passesCoreChecks(const SBMLDocument& document, std::list<SBMLError>& failures) {
+// after a family that found an error, and after the identifier and MathML checks once they
+// found anything; the other families only count their errors. False when an error was
+// found or a check made here found something; undefinedCall tells whether the MathML
+// checks found a call of an undefined function.
+bool passesCoreChecks(const SBMLDocument& document, bool& undefinedCall) {
     const Model& model = *document.getModel();
     // libSBML stops after identifier findings of any severity, save some about units: any
     // finding hands the model to the converters
-    if (runFamily<IdentifierConsistencyValidator>(document, noChecks, false, failures).reported) return false;
-    ModelIndex index(model);
-    if (runFamily<ConsistencyValidator>(document, generalChecksMadeHere, true, failures).error) return false;
+    if (runFamily<IdentifierConsistencyValidator>(document, noChecks, false).reported) return false;
+    ModelLookups index(model);
+    if (runFamily<ConsistencyValidator>(document, generalChecksMadeHere, true).error) return false;
     if (generalFindings(model, index)) return false;
-    if (runFamily<SBOConsistencyValidator>(document, noChecks, true, failures, sboChecksKept).error) return false;
-    FamilyOutcome math = runFamily<MathMLConsistencyValidator>(document, mathChecksMadeHere, false, failures);
+    if (runFamily<SBOConsistencyValidator>(document, noChecks, true, sboChecksKept).error) return false;
+    FamilyOutcome math = runFamily<MathMLConsistencyValidator>(document, mathChecksMadeHere, false);
     FamilyOutcome mathHere = mathFindings(model, index);
+    undefinedCall = math.undefinedCall;
     if (math.error || mathHere.error) return false;
     if (math.reported || mathHere.reported) return true;
-    if (runFamily<UnitConsistencyValidator>(document, unitChecksMadeHere, true, failures).error) return false;
+    if (runFamily<UnitConsistencyValidator>(document, unitChecksMadeHere, true).error) return false;
     if (unitAttributeFindings(model, index)) return false;
-    return !runFamily<OverdeterminedValidator>(document, noChecks, true, failures).error;
+    return !runFamily<OverdeterminedValidator>(document, noChecks, true).error;
 }
 
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
@@ -562,20 +529,16 @@ bool passesPackageChecks(SBMLDocument* document) {
         static_cast<SBMLDocumentPlugin*>(document->getPlugin(n))->checkConsistency();
     }
     document->setApplicableValidators(applicable);
-    const SBMLErrorLog* log = document->getErrorLog();
-    return log->getNumFailsWithSeverity(LIBSBML_SEV_ERROR) == 0 && log->getNumFailsWithSeverity(LIBSBML_SEV_FATAL) == 0;
+    return !logHoldsError(document->getErrorLog());
 }
 
 }  // namespace
 
 bool passesConverterValidation(SBMLDocument* document) {
     const SBMLErrorLog* log = document->getErrorLog();
-    if (log->getNumFailsWithSeverity(LIBSBML_SEV_ERROR) > 0 || log->getNumFailsWithSeverity(LIBSBML_SEV_FATAL) > 0) {
-        return false;
-    }
-    std::list<SBMLError> failures;
-    if (!passesCoreChecks(*document, failures) || !passesPackageChecks(document)) return false;
-    bool undefinedCall = log->contains(ApplyCiMustBeUserFunction);
-    for (const SBMLError& finding : failures) undefinedCall = undefinedCall || finding.getErrorId() == ApplyCiMustBeUserFunction;
+    if (logHoldsError(log)) return false;
+    bool undefinedCall = false;
+    if (!passesCoreChecks(*document, undefinedCall) || !passesPackageChecks(document)) return false;
+    undefinedCall = undefinedCall || log->contains(ApplyCiMustBeUserFunction);
     return document->getModel()->getNumFunctionDefinitions() == 0 || !undefinedCall;
 }

@@ -72,15 +72,20 @@ void guardModelDependencies(const SBMLDocument& document);
 // Everything that the conversion needs: guardModelMath, then guardModelDependencies.
 void guardModel(SBMLDocument& document);
 
-// Runs a guard on the input file at `path`; a refusal becomes an R error "Cannot read
-// '<path>': <reason>." followed by `consequence` ("Nothing was written.") when given.
+// Stops with the R error "Cannot read '<path>': <reason>." followed by `consequence`
+// ("Nothing was written.") when given.
+[[noreturn]] inline void stopReading(const std::string& path, const std::string& reason,
+                                     const std::string& consequence) {
+    Rcpp::stop("Cannot read '" + path + "': " + reason + "." + (consequence.empty() ? "" : "  " + consequence));
+}
+
+// Runs a guard on the input file at `path`; a refusal stops as stopReading does.
 template <class Guard>
 void refuseUnlessGuarded(const std::string& path, const std::string& consequence, Guard guard) {
     try {
         guard();
     } catch (const GuardRefusal& refusal) {
-        Rcpp::stop("Cannot read '" + path + "': " + refusal.what() + "." +
-                   (consequence.empty() ? "" : "  " + consequence));
+        stopReading(path, refusal.what(), consequence);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "export/model_conversions.h"
 
+#include "export/dependency_graph.h"
 #include "export/model_elements.h"
 
 #include <sbml/SBMLTransforms.h>
@@ -82,12 +83,6 @@ bool promoteLocalParameters(Model* model) {
 
 // ---- Reactions --------------------------------------------------------------------------
 
-template <typename Element>
-Element* lookUp(const std::unordered_map<std::string, Element*>& byId, const std::string& id) {
-    auto found = byId.find(id);
-    return found == byId.end() ? nullptr : found->second;
-}
-
 class ReactionReplacement {
 public:
     // The lookups by identifier keep the first of equal identifiers, as libSBML's do.
@@ -128,9 +123,9 @@ public:
 private:
     bool addTerm(std::vector<std::pair<std::string, std::unique_ptr<ASTNode>>>& terms, Reaction* reaction,
                  const std::string& speciesId, bool isReactant) {
-        Species* species = lookUp(species_, speciesId);
+        Species* species = findFirst(species_, speciesId);
         if (species == nullptr) return false;
-        Compartment* compartment = lookUp(compartments_, species->getCompartment());
+        Compartment* compartment = findFirst(compartments_, species->getCompartment());
         if (compartment == nullptr) return false;
         SpeciesReference* reference =
             isReactant ? reaction->getReactant(speciesId) : reaction->getProduct(speciesId);
@@ -166,8 +161,8 @@ private:
             value->setValue(reference->getStoichiometry());
         } else if (reference->isSetId()) {
             const std::string id = reference->getId();
-            const InitialAssignment* assignment = lookUp(initialAssignments_, id);
-            const Rule* rule = lookUp(rules_, id);
+            const InitialAssignment* assignment = findFirst(initialAssignments_, id);
+            const Rule* rule = findFirst(rules_, id);
             if (assignment != nullptr) {
                 if (assignment->isSetMath()) value.reset(assignment->getMath()->deepCopy());
             } else if (rule != nullptr && rule->getTypeCode() == SBML_ASSIGNMENT_RULE) {
@@ -197,13 +192,13 @@ private:
         std::vector<Sum> sums;
         std::unordered_map<std::string, size_t> sumOf;
         for (auto& term : terms) {
-            if (lookUp(species_, term.first)->getBoundaryCondition()) continue;
+            if (findFirst(species_, term.first)->getBoundaryCondition()) continue;
             auto existing = sumOf.find(term.first);
             if (existing != sumOf.end()) {
                 addTo(sums[existing->second].formula, std::move(term.second));
                 continue;
             }
-            Rule* first = lookUp(rules_, term.first);
+            Rule* first = findFirst(rules_, term.first);
             if (first != nullptr && first->getTypeCode() == SBML_RATE_RULE) {
                 // a rate rule the model had: its formula is the start of the sum
                 std::unique_ptr<ASTNode> formula(first->isSetMath() ? first->getMath()->deepCopy() : nullptr);
@@ -251,10 +246,10 @@ private:
     }
 
     Model* model_;
-    std::unordered_map<std::string, Species*> species_;
-    std::unordered_map<std::string, Compartment*> compartments_;
-    std::unordered_map<std::string, InitialAssignment*> initialAssignments_;
-    std::unordered_map<std::string, Rule*> rules_;
+    FirstById<Species> species_;
+    FirstById<Compartment> compartments_;
+    FirstById<InitialAssignment> initialAssignments_;  // by symbol
+    FirstById<Rule> rules_;                            // by variable
 };
 
 bool replaceReactions(Model* model) {
@@ -293,16 +288,11 @@ bool expandFunctionDefinitions(Model* model) {
 std::vector<std::string> namesIn(const ASTNode* formula) {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
-    std::vector<const ASTNode*> pending;
-    if (formula != nullptr) pending.push_back(formula);
-    while (!pending.empty()) {
-        const ASTNode* node = pending.back();
-        pending.pop_back();
-        if (node->isName() && node->getName() != nullptr && seen.insert(node->getName()).second) {
-            names.push_back(node->getName());
+    forEachNode(formula, [&](const ASTNode& node) {
+        if (node.isName() && node.getName() != nullptr && seen.insert(node.getName()).second) {
+            names.push_back(node.getName());
         }
-        for (unsigned int n = node->getNumChildren(); n-- > 0;) pending.push_back(node->getChild(n));
-    }
+    });
     return names;
 }
 
@@ -341,27 +331,13 @@ std::vector<size_t> dependencyOrder(const std::vector<std::string>& variables,
         dependencies[n] = &list;
     }
 
-    // a cycle (Kahn's algorithm over the dependency graph)
-    std::vector<size_t> unresolved(count);
-    std::vector<std::vector<size_t>> dependants(count);
+    // a cycle
+    velkor::Graph graph(count);
     for (size_t n = 0; n < count; ++n) {
-        unresolved[n] = dependencies[n]->size();
-        for (size_t d : *dependencies[n]) dependants[d].push_back(n);
+        for (size_t d : *dependencies[n]) graph.addEdge(n, d);
     }
-    std::vector<size_t> ready;
-    for (size_t n = 0; n < count; ++n) {
-        if (unresolved[n] == 0) ready.push_back(n);
-    }
-    size_t resolved = 0;
-    while (!ready.empty()) {
-        size_t n = ready.back();
-        ready.pop_back();
-        ++resolved;
-        for (size_t d : dependants[n]) {
-            if (--unresolved[d] == 0) ready.push_back(d);
-        }
-    }
-    if (resolved < count) {
+    std::vector<size_t> finished;
+    if (!graph.findCycle(finished).empty()) {
         cyclic = true;
         return std::vector<size_t>();
     }

@@ -1,10 +1,13 @@
-// Every element below an SBML object, as a vector.
+// Walks over a model without recursion and without libSBML's list walks: every element
+// below an SBML object, every node of a formula, and the first element of each identifier.
 #ifndef VELKOR_EXPORT_MODEL_ELEMENTS_H
 #define VELKOR_EXPORT_MODEL_ELEMENTS_H
 
 #include <sbml/SBMLTypes.h>
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 LIBSBML_CPP_NAMESPACE_USE
@@ -18,6 +21,31 @@ inline std::vector<SBase*> allElements(SBase* root) {
     elements.reserve(list->getSize());
     while (list->getSize() > 0) elements.push_back(static_cast<SBase*>(list->remove(0)));
     return elements;
+}
+
+// Visits every node of a formula (none for a null one), parents before children and
+// children in order.
+template <typename Visit>
+void forEachNode(const ASTNode* root, Visit visit) {
+    std::vector<const ASTNode*> pending{root};
+    while (!pending.empty()) {
+        const ASTNode* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr) continue;
+        visit(*node);
+        for (unsigned int n = node->getNumChildren(); n > 0; --n) pending.push_back(node->getChild(n - 1));
+    }
+}
+
+// The first element of each identifier, as libSBML's lookups by identifier find it when
+// the elements are entered in the model's order (emplace keeps the first).
+template <typename Element>
+using FirstById = std::unordered_map<std::string, Element*>;
+
+template <typename Element>
+Element* findFirst(const FirstById<Element>& elements, const std::string& id) {
+    auto found = elements.find(id);
+    return found == elements.end() ? nullptr : found->second;
 }
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "export/algebraic_rules.h"
 #include "export/conversion.h"
+#include "formula/formula.h"
 
 #include <sbml/SBMLTransforms.h>
 
@@ -30,6 +31,17 @@ ModelIndex indexModel(const Model* model) {
         index.parameterIds.insert(model->getParameter(i)->getIdAttribute());
     }
     return index;
+}
+
+bool rulesUse(const Model* model, ASTNodeType_t type) {
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        if (velkor::hasNodeOfType(model->getRule(i)->getMath(), type)) return true;
+    }
+    return false;
+}
+
+bool rulesUsePiecewise(const Model* model) {
+    return rulesUse(model, AST_FUNCTION_PIECEWISE);
 }
 
 double compartmentSize(const Compartment* compartment) {

@@ -66,6 +66,13 @@ struct ModelIndex {
 
 ModelIndex indexModel(const Model* model);
 
+// Whether the formula of any rule holds a node of the type somewhere.
+bool rulesUse(const Model* model, ASTNodeType_t type);
+
+// Whether the formula of any rule holds a piecewise somewhere (a writer then defines its
+// conditional function).
+bool rulesUsePiecewise(const Model* model);
+
 double compartmentSize(const Compartment* compartment);
 
 // Index of the first rate rule for id in the model's list of all rules, or -1.

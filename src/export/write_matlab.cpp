@@ -5,7 +5,6 @@
 #include "export/equations.h"
 #include "export/output_file.h"
 #include "export/queries.h"
-#include "export/write_mrgsolve.h"
 #include "formula/formula.h"
 
 #include <Rcpp.h>

@@ -16,17 +16,6 @@
 #include <sstream>
 #include <vector>
 
-bool rulesUse(const Model* model, ASTNodeType_t type) {
-    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        if (velkor::hasNodeOfType(model->getRule(i)->getMath(), type)) return true;
-    }
-    return false;
-}
-
-bool rulesUsePiecewise(const Model* model) {
-    return rulesUse(model, AST_FUNCTION_PIECEWISE);
-}
-
 std::string formulaWithTimeName(const ASTNode* formula, const char* timeName) {
     if (formula == nullptr) return "";
     std::unique_ptr<ASTNode> copy(formula->deepCopy());

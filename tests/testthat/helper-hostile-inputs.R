@@ -3,8 +3,6 @@
 # cycles and math that parses but has pieces missing. hostile_sbml(kind, n) gives the
 # text of one document, n being the size that matters for its kind.
 
-hostile_math <- function(content) paste0('<math xmlns="http://www.w3.org/1998/Math/MathML">', content, "</math>")
-
 # A formula nested n levels deep: the operator applied to itself n times around p.
 hostile_nested <- function(n, open = "<apply><minus/>", close = "</apply>", inner = "<ci>p</ci>") {
   paste0(strrep(open, n), inner, strrep(close, n))
@@ -32,7 +30,7 @@ hostile_l3 <- function(law = "<ci>p</ci>", functions = "", parameters = "", assi
     if (nzchar(rules)) paste0("<listOfRules>", rules, "</listOfRules>"),
     '<listOfReactions><reaction id="J0" reversible="false"><listOfReactants>',
     '<speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
-    "<kineticLaw>", hostile_math(law), "</kineticLaw></reaction></listOfReactions>",
+    "<kineticLaw>", mathml(law), "</kineticLaw></reaction></listOfReactions>",
     if (nzchar(events)) paste0("<listOfEvents>", events, "</listOfEvents>"),
     "</model>\n</sbml>\n")
 }
@@ -47,13 +45,13 @@ hostile_chain <- function(n, tag = "assignmentRule", attribute = "variable", cyc
   ids <- paste0("a", seq_len(n))
   nxt <- if (cycle) c(ids[-1], ids[1]) else c(ids[-1], "p")
   paste0("<", tag, " ", attribute, '="', ids, '">',
-         hostile_math(paste0("<apply><plus/><ci>", nxt, "</ci><ci>p</ci></apply>")),
+         mathml(paste0("<apply><plus/><ci>", nxt, "</ci><ci>p</ci></apply>")),
          "</", tag, ">", collapse = "")
 }
 
 hostile_function <- function(id, args, body) {
   paste0('<functionDefinition id="', id, '">',
-         hostile_math(paste0("<lambda>", paste0("<bvar><ci>", args, "</ci></bvar>", collapse = ""), body, "</lambda>")),
+         mathml(paste0("<lambda>", paste0("<bvar><ci>", args, "</ci></bvar>", collapse = ""), body, "</lambda>")),
          "</functionDefinition>")
 }
 
@@ -66,14 +64,14 @@ hostile_sbml <- function(kind, n) {
                                       hostile_nested(n, "<div>", "</div>", "x"), "</body></notes>")),
     law = hostile_l3(law = hostile_nested(n)),
     rule = hostile_l3(parameters = hostile_parameters("q"),
-                      rules = paste0('<assignmentRule variable="q">', hostile_math(hostile_nested(n)), "</assignmentRule>")),
+                      rules = paste0('<assignmentRule variable="q">', mathml(hostile_nested(n)), "</assignmentRule>")),
     body = hostile_l3(functions = hostile_function("f", "x", hostile_nested(n, inner = "<ci>x</ci>")),
                       law = hostile_call("f", "<ci>p</ci>")),
     assignment = hostile_l3(parameters = hostile_parameters("q"),
-                            assignments = paste0('<initialAssignment symbol="q">', hostile_math(hostile_nested(n)),
+                            assignments = paste0('<initialAssignment symbol="q">', mathml(hostile_nested(n)),
                                                  "</initialAssignment>")),
     trigger = hostile_l3(events = paste0('<event useValuesFromTriggerTime="true"><trigger initialValue="false" persistent="true">',
-                                         hostile_math(paste0("<apply><gt/>", hostile_nested(n, "<apply><abs/>"), "<cn>1</cn></apply>")),
+                                         mathml(paste0("<apply><gt/>", hostile_nested(n, "<apply><abs/>"), "<cn>1</cn></apply>")),
                                          "</trigger></event>")),
     power = hostile_l3(law = hostile_nested(n, "<apply><power/><ci>p</ci>")),
     piecewise = hostile_l3(law = hostile_nested(n, "<piecewise><piece><ci>p</ci><apply><lt/><ci>p</ci><cn>1</cn></apply></piece><otherwise>",
@@ -104,12 +102,14 @@ hostile_sbml <- function(kind, n) {
                                            hostile_function("g", "x", hostile_call("f", "<ci>x</ci>"))),
                         law = hostile_call("f", "<ci>p</ci>")),
     # f0(x) = x, fk(x) = f(k-1)(x) + f(k-1)(x): the expansion of fn doubles n times.
-    doubling = hostile_l3(functions = paste0(c(hostile_function("f0", "x", "<ci>x</ci>"),
-                                               hostile_function(paste0("f", seq_len(n)), "x",
-                                                                paste0("<apply><plus/>", strrep(hostile_call(paste0("f", seq_len(n) - 1), "<ci>x</ci>"), 1),
-                                                                       hostile_call(paste0("f", seq_len(n) - 1), "<ci>x</ci>"), "</apply>"))),
-                                             collapse = ""),
-                          law = hostile_call(paste0("f", n), "<ci>p</ci>")),
+    doubling = local({
+      previous <- hostile_call(paste0("f", seq_len(n) - 1), "<ci>x</ci>")
+      hostile_l3(functions = paste0(c(hostile_function("f0", "x", "<ci>x</ci>"),
+                                      hostile_function(paste0("f", seq_len(n)), "x",
+                                                       paste0("<apply><plus/>", previous, previous, "</apply>"))),
+                                    collapse = ""),
+                 law = hostile_call(paste0("f", n), "<ci>p</ci>"))
+    }),
     rule_cycle = hostile_l3(parameters = hostile_parameters(paste0("a", seq_len(n))), rules = hostile_chain(n, cycle = TRUE)),
     assignment_cycle = hostile_l3(parameters = hostile_parameters(paste0("a", seq_len(n)), constant = TRUE),
                                   assignments = hostile_chain(n, "initialAssignment", "symbol", cycle = TRUE)),
@@ -127,9 +127,9 @@ hostile_sbml <- function(kind, n) {
       '<listOfParameters><parameter id="p" value="1"/></listOfParameters>',
       '<listOfReactions><reaction id="J0" reversible="false"><listOfReactants>',
       '<speciesReference species="S"><stoichiometryMath>',
-      hostile_math(hostile_nested(n, "<apply><divide/><cn>1</cn>", inner = "<cn>0</cn>")),
+      mathml(hostile_nested(n, "<apply><divide/><cn>1</cn>", inner = "<cn>0</cn>")),
       "</stoichiometryMath></speciesReference></listOfReactants>",
-      "<kineticLaw>", hostile_math("<ci>p</ci>"), "</kineticLaw></reaction></listOfReactions>",
+      "<kineticLaw>", mathml("<ci>p</ci>"), "</kineticLaw></reaction></listOfReactions>",
       "</model></sbml>\n"),
     stop("unknown kind ", kind))
 }

@@ -193,12 +193,14 @@ read_expected_failures <- function(file = "sbml-cases-expected-failures.tsv") {
   stats::setNames(table$reason, table$case)
 }
 
-# The list names only cases (or files of cases) that are there, each once.
-expect_failure_list_names_cases <- function(expected_failures, dir) {
+# The list names only cases (or files of cases) that are there, each once; a test that
+# runs only some cases by number gives them as `keys`, and the list names only those, so
+# that none of its entries goes unchecked.
+expect_failure_list_names_cases <- function(expected_failures, dir, keys = NULL) {
   cases <- sbml_case_numbers(dir)
   expect_gt(length(cases), 0)
   files <- sub("\\.xml$", "", basename(unlist(lapply(cases, case_files, dir = dir))))
-  expect_identical(setdiff(names(expected_failures), c(cases, files)), character())
+  expect_identical(setdiff(names(expected_failures), if (is.null(keys)) c(cases, files) else keys), character())
   expect_false(any(duplicated(names(expected_failures))))
 }
 

@@ -7,12 +7,12 @@
 # instead, whose first report ends that process and counts as one error. Leaks are left
 # to the plain run's valgrind.
 run_under_valgrind <- function(code) {
-  if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) return(run_under_sanitizer(code))
-  skip_if(Sys.which("valgrind") == "", "valgrind is not installed")
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script), add = TRUE)
   writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
                "suppressPackageStartupMessages(library(velkor))", code), script)
+  if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) return(run_under_sanitizer(script))
+  skip_if(Sys.which("valgrind") == "", "valgrind is not installed")
   supp <- test_path("valgrind.supp")
   opts <- c("--leak-check=full", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
             "--num-callers=40", if (file.exists(supp)) paste0("--suppressions=", normalizePath(supp)))
@@ -30,11 +30,8 @@ run_under_valgrind <- function(code) {
        definitely_lost = number("definitely lost:"))
 }
 
-run_under_sanitizer <- function(code) {
-  script <- tempfile(fileext = ".R")
-  on.exit(unlink(script), add = TRUE)
-  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
-               "suppressPackageStartupMessages(library(velkor))", code), script)
+# Runs the script written by run_under_valgrind under the sanitizers.
+run_under_sanitizer <- function(script) {
   out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
                                   stdout = TRUE, stderr = TRUE))
   status <- attr(out, "status")

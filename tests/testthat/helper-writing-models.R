@@ -66,9 +66,9 @@ writer_factorial_model <- listed_model(
   parameters = c(sbml_parameter("S1", 1, constant = FALSE), sbml_parameter("S2", 0, constant = FALSE),
                  sbml_parameter("p1", 4), sbml_parameter("p2", 25)),
   rules = c(
-    sprintf('<rateRule variable="S1">%s</rateRule>', mathml(apply_ml(
+    rate_rule_xml("S1", apply_ml(
       "divide", apply_ml("minus", apply_ml("factorial", apply_ml("ceiling", apply_ml("times", ci("p1"), ci("S1"))))),
-      ci("p2")))),
-    sprintf('<rateRule variable="S2">%s</rateRule>', mathml(apply_ml(
+      ci("p2"))),
+    rate_rule_xml("S2", apply_ml(
       "times", apply_ml("minus", '<cn type="integer">-2</cn>'),
-      apply_ml("power", '<cn type="integer">-3</cn>', '<cn type="integer">2</cn>'), ci("p1"))))))
+      apply_ml("power", '<cn type="integer">-3</cn>', '<cn type="integer">2</cn>'), ci("p1")))))

@@ -12,7 +12,7 @@ test_that("the Julia grammar is installed and the failure list names only shared
   skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
   expect(nzchar(Sys.which("node")) && nzchar(parser),
          "node or the tree-sitter Julia grammar is missing: run tools/install-test-tools.sh")
-  expect_failure_list_names_cases(expected_failures, cases_dir)
+  expect_failure_list_names_cases(expected_failures, cases_dir, keys = sbml_case_numbers(cases_dir))
 })
 
 if (nzchar(cases_dir) && nzchar(Sys.which("node")) && nzchar(parser)) {

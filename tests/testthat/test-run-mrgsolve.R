@@ -21,8 +21,7 @@ test_that("mrgsolve is installed and the sample and the failure list name only s
   skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
   expect(have_mrgsolve, "the R package mrgsolve is not installed: run tools/install-test-tools.sh")
   expect_identical(setdiff(mrgsolve_sample, sbml_case_numbers(cases_dir)), character())
-  expect_identical(setdiff(names(expected_failures), mrgsolve_sample), character())
-  expect_failure_list_names_cases(expected_failures, cases_dir)
+  expect_failure_list_names_cases(expected_failures, cases_dir, keys = mrgsolve_sample)
 })
 
 if (nzchar(cases_dir) && have_mrgsolve) {
