@@ -45,6 +45,9 @@ struct ModelLookups {
         for (unsigned int n = 0; n < model.getNumParameters(); ++n) {
             parameters.emplace(model.getParameter(n)->getId(), model.getParameter(n));
         }
+        for (unsigned int n = 0; n < model.getNumFunctionDefinitions(); ++n) {
+            functions.emplace(model.getFunctionDefinition(n)->getId(), model.getFunctionDefinition(n));
+        }
         for (unsigned int n = 0; n < model.getNumUnitDefinitions(); ++n) {
             unitDefinitions.emplace(model.getUnitDefinition(n)->getId(), model.getUnitDefinition(n));
         }
@@ -81,6 +84,7 @@ struct ModelLookups {
     FirstById<const Parameter> parameters;
     FirstById<const Reaction> reactions;
     FirstById<const UnitDefinition> unitDefinitions;
+    FirstById<const FunctionDefinition> functions;
     FirstById<const Rule> rules;                            // by variable
     FirstById<const InitialAssignment> initialAssignments;  // by symbol
     FirstById<const SpeciesReference> speciesReferences;    // reactants and products, by identifier or species
@@ -392,6 +396,158 @@ FamilyOutcome mathFindings(const Model& model, const ModelLookups& index) {
     return outcome;
 }
 
+// Formulas on which libSBML's MathML checks find nothing, told apart in one walk: libSBML
+// runs each of its fifteen checks as a walk of its own over every formula, which takes
+// longer than the rest of the validation. A number is a number with no units or with
+// units that name a unit; a name names anything but, in Level 2 Version 5, a compartment
+// without dimensions (undefined names are checked by mathFindings); arithmetic and the
+// elementary functions take numbers, as many as libSBML asks for; a call names a
+// function definition with as many arguments, whose body is such arithmetic on its
+// arguments; a piecewise has numbers for values and, for conditions, comparisons of two
+// numbers, their and, or, xor and not, true and false. Every formula must give a number,
+// as every formula outside events and constraints must. Anything else, and any model with
+// events or constraints, is left to libSBML's checks.
+class PlainFormulas {
+public:
+    PlainFormulas(const Model& model, const ModelLookups& index)
+        : index_(index), level_(model.getLevel()), version_(model.getVersion()) {}
+
+    bool number(const ASTNode& node, bool inBody) {
+        unsigned int count = node.getNumChildren();
+        switch (node.getType()) {
+            case AST_INTEGER:
+            case AST_REAL:
+            case AST_REAL_E:
+            case AST_RATIONAL:
+                return count == 0 && knownUnits(node.getUnits());
+            case AST_NAME:
+                return count == 0 && node.getName() != nullptr && !dimensionlessCompartment(node.getName());
+            case AST_NAME_TIME:
+            case AST_NAME_AVOGADRO:
+            case AST_CONSTANT_E:
+            case AST_CONSTANT_PI:
+                return count == 0;
+            case AST_PLUS:
+            case AST_TIMES:
+                return numbers(node, 0, count, inBody);
+            case AST_MINUS:
+            case AST_FUNCTION_ROOT:
+                return count >= 1 && count <= 2 && numbers(node, 0, count, inBody);
+            case AST_DIVIDE:
+            case AST_POWER:
+            case AST_FUNCTION_POWER:
+            case AST_FUNCTION_LOG:
+                return count == 2 && numbers(node, 0, count, inBody);
+            case AST_FUNCTION:
+                return definedCall(node) && numbers(node, 0, count, inBody);
+            case AST_FUNCTION_PIECEWISE:
+                if (inBody || count == 0) return false;
+                for (unsigned int n = 0; n < count; ++n) {
+                    if (!(n % 2 == 0 ? number(*node.getChild(n), false) : condition(*node.getChild(n)))) return false;
+                }
+                return true;
+            default:
+                return count == 1 && isUnaryFunction(node.getType()) && number(*node.getChild(0), inBody);
+        }
+    }
+
+private:
+    bool numbers(const ASTNode& node, unsigned int from, unsigned int to, bool inBody) {
+        for (unsigned int n = from; n < to; ++n) {
+            if (!number(*node.getChild(n), inBody)) return false;
+        }
+        return true;
+    }
+
+    bool condition(const ASTNode& node) {
+        unsigned int count = node.getNumChildren();
+        switch (node.getType()) {
+            case AST_RELATIONAL_EQ:
+            case AST_RELATIONAL_NEQ:
+            case AST_RELATIONAL_GEQ:
+            case AST_RELATIONAL_GT:
+            case AST_RELATIONAL_LEQ:
+            case AST_RELATIONAL_LT:
+                return count == 2 && numbers(node, 0, 2, false);
+            case AST_LOGICAL_AND:
+            case AST_LOGICAL_OR:
+            case AST_LOGICAL_XOR:
+                for (unsigned int n = 0; n < count; ++n) {
+                    if (!condition(*node.getChild(n))) return false;
+                }
+                return true;
+            case AST_LOGICAL_NOT:
+                return count == 1 && condition(*node.getChild(0));
+            case AST_CONSTANT_TRUE:
+            case AST_CONSTANT_FALSE:
+                return count == 0;
+            default:
+                return false;
+        }
+    }
+
+    static bool isUnaryFunction(ASTNodeType_t type) {
+        switch (type) {
+            case AST_FUNCTION_ABS: case AST_FUNCTION_CEILING: case AST_FUNCTION_EXP: case AST_FUNCTION_FACTORIAL:
+            case AST_FUNCTION_FLOOR: case AST_FUNCTION_LN:
+            case AST_FUNCTION_COS: case AST_FUNCTION_COT: case AST_FUNCTION_CSC: case AST_FUNCTION_SEC:
+            case AST_FUNCTION_SIN: case AST_FUNCTION_TAN:
+            case AST_FUNCTION_COSH: case AST_FUNCTION_COTH: case AST_FUNCTION_CSCH: case AST_FUNCTION_SECH:
+            case AST_FUNCTION_SINH: case AST_FUNCTION_TANH:
+            case AST_FUNCTION_ARCCOS: case AST_FUNCTION_ARCCOT: case AST_FUNCTION_ARCCSC: case AST_FUNCTION_ARCSEC:
+            case AST_FUNCTION_ARCSIN: case AST_FUNCTION_ARCTAN:
+            case AST_FUNCTION_ARCCOSH: case AST_FUNCTION_ARCCOTH: case AST_FUNCTION_ARCCSCH: case AST_FUNCTION_ARCSECH:
+            case AST_FUNCTION_ARCSINH: case AST_FUNCTION_ARCTANH:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool knownUnits(const std::string& units) const {
+        return units.empty() || Unit::isUnitKind(units, level_, version_) ||
+               findFirst(index_.unitDefinitions, units) != nullptr;
+    }
+
+    bool dimensionlessCompartment(const std::string& name) const {
+        if (level_ != 2 || version_ != 5) return false;
+        const Compartment* compartment = findFirst(index_.compartments, name);
+        return compartment != nullptr && compartment->getSpatialDimensions() == 0;
+    }
+
+    // A call with as many arguments as its function definition (the first of its
+    // identifier) has, a lambda whose body is arithmetic; each body is looked at once, and
+    // a definition that calls itself, directly or not, is not arithmetic.
+    bool definedCall(const ASTNode& call) {
+        if (call.getName() == nullptr) return false;
+        const FunctionDefinition* definition = findFirst(index_.functions, call.getName());
+        if (definition == nullptr || !definition->isSetMath() || !definition->getMath()->isLambda()) return false;
+        unsigned int count = call.getNumChildren();
+        if (definition->getNumArguments() != count || definition->getMath()->getNumChildren() != count + 1 ||
+            definition->getBody() == nullptr) {
+            return false;
+        }
+        auto known = bodies_.emplace(definition, false);
+        if (!known.second) return known.first->second;
+        bool arithmetic = number(*definition->getBody(), true);
+        bodies_[definition] = arithmetic;
+        return arithmetic;
+    }
+
+    const ModelLookups& index_;
+    unsigned int level_;
+    unsigned int version_;
+    std::unordered_map<const FunctionDefinition*, bool> bodies_;  // false while being looked at
+};
+
+bool formulasArePlain(const Model& model, const ModelLookups& index) {
+    if (model.getNumEvents() > 0 || model.getNumConstraints() > 0) return false;
+    PlainFormulas plain(model, index);
+    bool all = true;
+    forEachCheckedFormula(model, [&](const ASTNode* math, const KineticLaw*) { all = all && plain.number(*math, false); });
+    return all;
+}
+
 // The units attributes of compartments, species and parameters: each a unit that libSBML
 // accepts there at the level and version, a predefined unit by name or a unit definition
 // of the right kind. Checked only where libSBML rates a wrong one an error.
@@ -509,7 +665,9 @@ bool passesCoreChecks(const SBMLDocument& document, bool& undefinedCall) {
     if (runFamily<ConsistencyValidator>(document, generalChecksMadeHere, true).error) return false;
     if (generalFindings(model, index)) return false;
     if (runFamily<SBOConsistencyValidator>(document, noChecks, true, sboChecksKept).error) return false;
-    FamilyOutcome math = runFamily<MathMLConsistencyValidator>(document, mathChecksMadeHere, false);
+    FamilyOutcome math = formulasArePlain(model, index)
+                             ? FamilyOutcome()
+                             : runFamily<MathMLConsistencyValidator>(document, mathChecksMadeHere, false);
     FamilyOutcome mathHere = mathFindings(model, index);
     undefinedCall = math.undefinedCall;
     if (math.error || mathHere.error) return false;
