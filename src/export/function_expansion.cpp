@@ -2,7 +2,6 @@
 
 #include "export/model_elements.h"
 
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,21 +22,51 @@ const WrappedConstant wrappedConstants[] = {
     {AST_CONSTANT_FALSE, AST_LOGICAL_AND},
 };
 
-// Applies edit to the formula of every element of the document that has one, under a
-// placeholder root that lets edit replace the formula's own top node. The formula is not
-// copied: a copy of its top node takes over its subtrees for the edit, and gives them
-// back unless a changed formula could be set as the element's new one.
-void editEveryFormula(SBMLDocument* document, const std::function<bool(ASTNode*)>& edit) {
+// An edit of formulas is made child by child: an edit's match tells which constant it
+// moves in or out of a wrapper at a child (null where it leaves the child alone; the
+// parent is null for a formula's top node), and its replacement makes the new child.
+
+// Replaces the children of tree and of its descendants that the edit matches; true when
+// it replaced any.
+template <typename Edit>
+bool editBelow(ASTNode* tree, const Edit& edit) {
+    bool changed = false;
+    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) {
+        const WrappedConstant* wrapped = edit.match(tree, *tree->getChild(i));
+        if (wrapped != nullptr) {
+            tree->replaceChild(i, edit.replacement(*wrapped), true);
+            changed = true;
+        }
+        changed = editBelow(tree->getChild(i), edit) || changed;
+    }
+    return changed;
+}
+
+// Whether the edit would change the formula, its top node included.
+template <typename Edit>
+bool editChanges(const ASTNode* formula, const Edit& edit) {
+    if (edit.match(nullptr, *formula) != nullptr) return true;
+    bool changes = false;
+    forEachNode(formula, [&](const ASTNode& node) {
+        for (unsigned int i = 0; i < node.getNumChildren() && !changes; ++i) {
+            changes = edit.match(&node, *node.getChild(i)) != nullptr;
+        }
+    });
+    return changes;
+}
+
+// Applies the edit to the formula of every element of the document that has one and that
+// the edit changes, under a placeholder root that lets the edit replace the formula's own
+// top node. The formula is not copied but moved for the edit, and gets its subtrees back
+// unless the changed formula could be set as the element's new one.
+template <typename Edit>
+void editEveryFormula(SBMLDocument* document, const Edit& edit) {
     for (SBase* element : allElements(document)) {
-        if (!element->isSetMath()) continue;
+        if (!element->isSetMath() || !editChanges(element->getMath(), edit)) continue;
         ASTNode* formula = const_cast<ASTNode*>(element->getMath());
-        ASTNode subtrees;
-        formula->swapChildren(&subtrees);
-        ASTNode* top = formula->deepCopy();
-        top->swapChildren(&subtrees);
         ASTNode root(AST_PLUS);
-        root.addChild(top);
-        if (edit(&root) && element->setMath(root.getChild(0)) == LIBSBML_OPERATION_SUCCESS) continue;
+        root.addChild(moveFormula(formula));
+        if (editBelow(&root, edit) && element->setMath(root.getChild(0)) == LIBSBML_OPERATION_SUCCESS) continue;
         root.getChild(0)->swapChildren(formula);
     }
 }
@@ -50,42 +79,40 @@ void renameVariable(ASTNode* tree, const std::string& from, const std::string& t
     for (unsigned int i = 0; i < tree->getNumChildren(); ++i) renameVariable(tree->getChild(i), from, to);
 }
 
-// Wraps the constant arguments of calls of the functions.
-bool wrapConstantArguments(ASTNode* tree, const std::set<std::string>& functions) {
-    bool changed = false;
-    bool isCall = tree->getType() == AST_FUNCTION && tree->getName() != nullptr && functions.count(tree->getName());
-    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) {
-        ASTNode* child = tree->getChild(i);
-        for (const WrappedConstant& wrapped : wrappedConstants) {
-            if (!isCall || child->getType() != wrapped.constant) continue;
-            ASTNode* wrapper = new ASTNode(wrapped.wrapper);
-            wrapper->addChild(new ASTNode(wrapped.constant));
-            tree->replaceChild(i, wrapper, true);
-            changed = true;
-            break;
-        }
-        changed = wrapConstantArguments(tree->getChild(i), functions) || changed;
-    }
-    return changed;
-}
+// A constant argument of a call of one of the functions gets wrapped.
+struct WrapConstantArguments {
+    const std::set<std::string>& functions;
 
-// Replaces every one-argument wrapper of a constant by the constant. A model's own
-// formula of that shape becomes the constant too, which it already meant.
-bool unwrapConstants(ASTNode* tree) {
-    bool changed = false;
-    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) {
-        ASTNode* child = tree->getChild(i);
+    const WrappedConstant* match(const ASTNode* parent, const ASTNode& child) const {
+        bool isCall = parent != nullptr && parent->getType() == AST_FUNCTION && parent->getName() != nullptr &&
+                      functions.count(parent->getName()) > 0;
+        if (!isCall) return nullptr;
         for (const WrappedConstant& wrapped : wrappedConstants) {
-            if (child->getType() != wrapped.wrapper || child->getNumChildren() != 1 ||
-                child->getChild(0)->getType() != wrapped.constant) continue;
-            tree->replaceChild(i, new ASTNode(wrapped.constant), true);
-            changed = true;
-            break;
+            if (child.getType() == wrapped.constant) return &wrapped;
         }
-        changed = unwrapConstants(tree->getChild(i)) || changed;
+        return nullptr;
     }
-    return changed;
-}
+    ASTNode* replacement(const WrappedConstant& wrapped) const {
+        ASTNode* wrapper = new ASTNode(wrapped.wrapper);
+        wrapper->addChild(new ASTNode(wrapped.constant));
+        return wrapper;
+    }
+};
+
+// A one-argument wrapper of a constant becomes the constant. A model's own formula of that
+// shape becomes the constant too, which it already meant.
+struct UnwrapConstants {
+    const WrappedConstant* match(const ASTNode*, const ASTNode& child) const {
+        for (const WrappedConstant& wrapped : wrappedConstants) {
+            if (child.getType() == wrapped.wrapper && child.getNumChildren() == 1 &&
+                child.getChild(0)->getType() == wrapped.constant) {
+                return &wrapped;
+            }
+        }
+        return nullptr;
+    }
+    ASTNode* replacement(const WrappedConstant& wrapped) const { return new ASTNode(wrapped.constant); }
+};
 
 }  // namespace
 
@@ -106,9 +133,9 @@ void prepareFunctionExpansion(SBMLDocument* document) {
         definition->setMath(lambda.get());
     }
     if (functions.empty()) return;
-    editEveryFormula(document, [&functions](ASTNode* tree) { return wrapConstantArguments(tree, functions); });
+    editEveryFormula(document, WrapConstantArguments{functions});
 }
 
 void finishFunctionExpansion(SBMLDocument* document) {
-    editEveryFormula(document, unwrapConstants);
+    editEveryFormula(document, UnwrapConstants());
 }

@@ -7,6 +7,8 @@
 #include <sbml/util/util.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -108,11 +110,13 @@ public:
         for (unsigned int r = 0; r < model_->getNumReactions(); ++r) {
             Reaction* reaction = model_->getReaction(r);
             if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
-            for (unsigned int n = 0; n < reaction->getNumProducts(); ++n) {
-                if (!addTerm(terms, reaction, reaction->getProduct(n)->getSpecies(), false)) return false;
+            unsigned int products = reaction->getNumProducts(), reactants = reaction->getNumReactants();
+            for (unsigned int n = 0; n < products; ++n) {
+                bool last = reactants == 0 && n + 1 == products;
+                if (!addTerm(terms, reaction, reaction->getProduct(n)->getSpecies(), false, last)) return false;
             }
-            for (unsigned int n = 0; n < reaction->getNumReactants(); ++n) {
-                if (!addTerm(terms, reaction, reaction->getReactant(n)->getSpecies(), true)) return false;
+            for (unsigned int n = 0; n < reactants; ++n) {
+                if (!addTerm(terms, reaction, reaction->getReactant(n)->getSpecies(), true, n + 1 == reactants)) return false;
             }
         }
         if (!sumIntoRateRules(terms)) return false;
@@ -122,7 +126,7 @@ public:
 
 private:
     bool addTerm(std::vector<std::pair<std::string, std::unique_ptr<ASTNode>>>& terms, Reaction* reaction,
-                 const std::string& speciesId, bool isReactant) {
+                 const std::string& speciesId, bool isReactant, bool takesRate) {
         Species* species = findFirst(species_, speciesId);
         if (species == nullptr) return false;
         Compartment* compartment = findFirst(compartments_, species->getCompartment());
@@ -132,14 +136,17 @@ private:
         if (reference == nullptr) return false;
 
         // stoichiometry * rate, the rate divided by the compartment's size unless the
-        // species is an amount or the compartment has no dimensions
-        const ASTNode* rate = reaction->getKineticLaw()->getMath();
+        // species is an amount or the compartment has no dimensions; the reaction's last
+        // term moves the law's formula (the law, removed with its reaction, keeps a bare
+        // top node)
+        const ASTNode* law = reaction->getKineticLaw()->getMath();
+        ASTNode* rate = takesRate ? moveFormula(const_cast<ASTNode*>(law)) : law->deepCopy();
         ASTNode* perTime;
         if (util_isEqual(compartment->getSpatialDimensionsAsDouble(), 0.0) || species->getHasOnlySubstanceUnits()) {
-            perTime = rate->deepCopy();
+            perTime = rate;
         } else {
             perTime = new ASTNode(AST_DIVIDE);
-            perTime->addChild(rate->deepCopy());
+            perTime->addChild(rate);
             ASTNode* size = new ASTNode(AST_NAME);
             size->setName(compartment->getId().c_str());
             perTime->addChild(size);
@@ -260,21 +267,305 @@ bool replaceReactions(Model* model) {
 
 // ---- Initial assignments and function definitions --------------------------------------
 
+// libSBML's SBMLTransforms::expandInitialAssignments with its lookups made by hash:
+// libSBML 5.19 walks the model's lists to find each component's rule and initial
+// assignment, each assignment's target, and each name of each formula among the names
+// with values. The values mapped, the evaluation (libSBML's evaluateASTNode over that
+// map), the order in which assignments are tried, the passes and when they stop are
+// libSBML's.
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+class InitialAssignmentExpansion {
+public:
+    explicit InitialAssignmentExpansion(Model* model)
+        : model_(model), l3v2_(model->getLevel() == 3 && model->getVersion() == 2) {
+        for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
+            compartments_.emplace(model->getCompartment(n)->getId(), model->getCompartment(n));
+        }
+        for (unsigned int n = 0; n < model->getNumSpecies(); ++n) species_.emplace(model->getSpecies(n)->getId(), model->getSpecies(n));
+        for (unsigned int n = 0; n < model->getNumParameters(); ++n) {
+            parameters_.emplace(model->getParameter(n)->getId(), model->getParameter(n));
+        }
+        for (unsigned int n = 0; n < model->getNumRules(); ++n) rules_.emplace(model->getRule(n)->getVariable(), model->getRule(n));
+        for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
+            const InitialAssignment* assignment = model->getInitialAssignment(n);
+            if (!initialAssignments_.emplace(assignment->getSymbol(), assignment).second) symbolsRepeat_ = true;
+        }
+        for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
+            Reaction* reaction = model->getReaction(r);
+            for (unsigned int n = 0; n < reaction->getNumProducts(); ++n) {
+                references_[reaction->getProduct(n)->getId()].push_back(reaction->getProduct(n));
+            }
+            for (unsigned int n = 0; n < reaction->getNumReactants(); ++n) {
+                references_[reaction->getReactant(n)->getId()].push_back(reaction->getReactant(n));
+            }
+        }
+    }
+
+    void run() {
+        mapValues();
+        bool bail = false;
+        unsigned int count;
+        do {
+            unsigned int num = model_->getNumInitialAssignments();
+            count = num;
+            std::unordered_set<std::string> withValues;
+            for (const auto& value : values_) {
+                if (value.second.second) withValues.insert(value.first);
+            }
+            for (int n = static_cast<int>(num) - 1; n >= 0; --n) {
+                const InitialAssignment* assignment = model_->getInitialAssignment(n);
+                if (!assignment->isSetMath()) {
+                    --count;
+                    continue;
+                }
+                const ASTNode* math = assignment->getMath();
+                if (namesAny(math, [&](const std::string& name) { return withoutValues_.count(name) > 0; })) {
+                    bail = true;
+                } else if (!namesAny(math, [&](const std::string& name) { return withValues.count(name) == 0; })) {
+                    if (expand(n)) --count;
+                }
+            }
+            if (count == num) bail = true;
+        } while (count > 0 && !bail);
+    }
+
+private:
+    typedef SBMLTransforms::ValueSet ValueSet;
+
+    // Whether the formula has a name (a plain name, as libSBML looks at) that is.
+    template <typename Is>
+    static bool namesAny(const ASTNode* math, Is is) {
+        bool found = false;
+        forEachNode(math, [&](const ASTNode& node) {
+            found = found || (node.getType() == AST_NAME && is(node.getName() != nullptr ? node.getName() : ""));
+        });
+        return found;
+    }
+
+    // Whether a component takes its value from its attributes: no assignment rule or
+    // initial assignment sets it.
+    bool usesInitialValue(const std::string& id) const {
+        const Rule* rule = findFirst(rules_, id);
+        bool noRule = rule == nullptr || rule->getType() == RULE_TYPE_RATE || (l3v2_ && !rule->isSetMath());
+        const InitialAssignment* assignment = findFirst(initialAssignments_, id);
+        bool noAssignment = assignment == nullptr || (l3v2_ && !assignment->isSetMath());
+        return noRule && noAssignment;
+    }
+
+    void value(const std::string& id, double number, bool set) { values_.insert(std::make_pair(id, ValueSet(number, set))); }
+    void noValue(const std::string& id) {
+        withoutValues_.insert(id);
+        value(id, NaN, false);
+    }
+
+    // A component's value: unknown while an assignment sets it, else its attribute's,
+    // which it may lack.
+    void mapValue(const std::string& id, bool isSet, double initial) {
+        if (!usesInitialValue(id)) {
+            value(id, NaN, true);
+        } else if (!isSet) {
+            noValue(id);
+        } else {
+            value(id, initial, true);
+        }
+    }
+
+    // The values of the components, as libSBML's getComponentValuesForModel maps them.
+    void mapValues() {
+        for (unsigned int n = 0; n < model_->getNumCompartments(); ++n) {
+            const Compartment* compartment = model_->getCompartment(n);
+            mapValue(compartment->getId(), compartment->isSetSize(), compartment->getSize());
+        }
+        for (unsigned int n = 0; n < model_->getNumSpecies(); ++n) {
+            const Species* species = model_->getSpecies(n);
+            const std::string& id = species->getId();
+            if (!usesInitialValue(id)) {
+                value(id, NaN, true);
+            } else if (!species->isSetInitialAmount() && !species->isSetInitialConcentration()) {
+                noValue(id);
+            } else if (species->getHasOnlySubstanceUnits()) {
+                value(id, species->getInitialAmount(), true);
+            } else if (species->isSetInitialAmount()) {
+                auto size = values_.find(species->getCompartment());
+                if (size != values_.end() && size->second.second) {
+                    value(id, species->getInitialAmount() / size->second.first, true);
+                } else {
+                    noValue(id);
+                }
+            } else {
+                value(id, species->getInitialConcentration(), true);
+            }
+        }
+        for (unsigned int n = 0; n < model_->getNumParameters(); ++n) {
+            const Parameter* parameter = model_->getParameter(n);
+            mapValue(parameter->getId(), parameter->isSetValue(), parameter->getValue());
+        }
+        for (unsigned int r = 0; r < model_->getNumReactions(); ++r) {
+            const Reaction* reaction = model_->getReaction(r);
+            for (unsigned int n = 0; n < reaction->getNumReactants(); ++n) {
+                const SpeciesReference* reference = reaction->getReactant(n);
+                bool byMath = reference->isSetStoichiometryMath() && reference->getStoichiometryMath()->isSetMath();
+                mapReference(reference, byMath, model_->getLevel() > 2);
+            }
+            for (unsigned int n = 0; n < reaction->getNumProducts(); ++n) {
+                const SpeciesReference* reference = reaction->getProduct(n);
+                mapReference(reference, reference->isSetStoichiometryMath(), true);
+            }
+            // the identifier of a reaction may be named
+            value(reaction->getId(), NaN, true);
+        }
+    }
+
+    // libSBML maps reactants and products alike, save for two differences: whether a
+    // stoichiometryMath without math counts, and whether a reactant without a
+    // stoichiometry lacks a value below Level 3.
+    void mapReference(const SpeciesReference* reference, bool byMath, bool unsetLacksValue) {
+        const std::string& id = reference->getId();
+        if (usesInitialValue(id) && !byMath) {
+            if (!reference->isSetStoichiometry() && unsetLacksValue) {
+                noValue(id);
+            } else {
+                value(id, reference->getStoichiometry(), true);
+            }
+        } else if (reference->isSetStoichiometryMath()) {
+            value(id, SBMLTransforms::evaluateASTNode(reference->getStoichiometryMath()->getMath(), values_, model_), true);
+        } else {
+            value(id, NaN, true);
+        }
+    }
+
+    // The assignment at the position sets its symbol's value when its formula evaluates to
+    // a number; libSBML then removes the first assignment of that symbol.
+    bool expand(unsigned int position) {
+        const InitialAssignment* assignment = model_->getInitialAssignment(position);
+        const std::string id = assignment->getSymbol();
+        auto evaluate = [&](const std::function<void(double)>& set) {
+            double number = SBMLTransforms::evaluateASTNode(assignment->getMath(), values_, model_);
+            if (util_isNaN(number)) return false;
+            set(number);
+            auto known = values_.find(id);
+            if (known != values_.end()) known->second = ValueSet(number, true);
+            remove(position, id);
+            return true;
+        };
+        if (Compartment* compartment = findFirst(compartments_, id)) {
+            return evaluate([&](double number) { compartment->setSize(number); });
+        }
+        if (Parameter* parameter = findFirst(parameters_, id)) {
+            return evaluate([&](double number) { parameter->setValue(number); });
+        }
+        if (Species* species = findFirst(species_, id)) {
+            return evaluate([&](double number) {
+                if (species->getHasOnlySubstanceUnits()) {
+                    species->setInitialAmount(number);
+                } else {
+                    species->setInitialConcentration(number);
+                }
+            });
+        }
+        auto references = references_.find(id);
+        if (references == references_.end()) return false;
+        for (SpeciesReference* reference : references->second) {
+            if (evaluate([&](double number) { reference->setStoichiometry(number); })) return true;
+        }
+        return false;
+    }
+
+    void remove(unsigned int position, const std::string& symbol) {
+        if (symbolsRepeat_) {
+            for (position = 0; model_->getInitialAssignment(position)->getSymbol() != symbol; ++position) {
+            }
+        }
+        delete model_->removeInitialAssignment(position);
+    }
+
+    Model* model_;
+    bool l3v2_;
+    bool symbolsRepeat_ = false;
+    FirstById<Compartment> compartments_;
+    FirstById<Species> species_;
+    FirstById<Parameter> parameters_;
+    FirstById<const Rule> rules_;                            // by variable
+    FirstById<const InitialAssignment> initialAssignments_;  // by symbol, as mapped
+    std::unordered_map<std::string, std::vector<SpeciesReference*>> references_;  // products, then reactants
+    SBMLTransforms::IdValueMap values_;
+    std::unordered_set<std::string> withoutValues_;
+};
+
 bool expandInitialAssignments(Model* model) {
     if (model->getNumInitialAssignments() == 0) return true;
-    SBMLTransforms::expandInitialAssignments(model);
+    InitialAssignmentExpansion(model).run();
     return model->getNumInitialAssignments() == 0;
 }
+
+// The names of the nodes of a formula that may be function nodes (built-in functions have
+// names too): all but the core operators, numbers, names, constants, lambdas, and logical
+// and relational operators, which libSBML's isFunction would tell at a higher cost.
+std::unordered_set<std::string> functionNames(const ASTNode* formula) {
+    std::unordered_set<std::string> names;
+    forEachNode(formula, [&](const ASTNode& node) {
+        ASTNodeType_t type = node.getType();
+        bool notFunction = type < AST_FUNCTION || (type > AST_FUNCTION_TANH && type <= AST_END_OF_CORE);
+        if (!notFunction && node.getName() != nullptr) names.insert(node.getName());
+    });
+    return names;
+}
+
+// libSBML's SBMLTransforms::replaceFD over a list of definitions, which replaces the calls
+// of one definition after another in passes over the formula, each definition with a walk
+// of the whole formula, until no call of a definition is left (or twice as many passes as
+// there are definitions). Here the same replacements are made by libSBML, in the same
+// order, but a definition is walked for only when the formula may call it: when it called
+// it at the start, or when a body that replaced a call calls it.
+class FunctionCallExpansion {
+public:
+    explicit FunctionCallExpansion(const ListOfFunctionDefinitions* definitions) : definitions_(definitions) {
+        for (unsigned int n = 0; n < definitions->size(); ++n) {
+            const FunctionDefinition* definition = definitions->get(n);
+            ids_.insert(definition->getId());
+            bodyCalls_.push_back(functionNames(definition->getBody()));
+        }
+    }
+
+    void expand(ASTNode* formula) const {
+        std::unordered_set<std::string> called = functionNames(formula);
+        unsigned int passes = 0;
+        do {
+            for (unsigned int n = 0; n < definitions_->size(); ++n) {
+                const FunctionDefinition* definition = definitions_->get(n);
+                if (called.count(definition->getId()) == 0) continue;
+                SBMLTransforms::replaceFD(formula, definition, &skipNone_);
+                called.insert(bodyCalls_[n].begin(), bodyCalls_[n].end());
+            }
+            ++passes;
+        } while (callsDefinition(formula) && passes < 2 * definitions_->size());
+    }
+
+private:
+    // libSBML asks only user function nodes
+    bool callsDefinition(const ASTNode* formula) const {
+        bool calls = false;
+        forEachNode(formula, [&](const ASTNode& node) {
+            calls = calls || (node.getType() == AST_FUNCTION && node.getName() != nullptr && ids_.count(node.getName()) > 0);
+        });
+        return calls;
+    }
+
+    const ListOfFunctionDefinitions* definitions_;
+    std::unordered_set<std::string> ids_;
+    std::vector<std::unordered_set<std::string>> bodyCalls_;  // by position
+    IdList skipNone_;
+};
 
 // Every formula of the model outside the function definitions has its calls replaced by
 // the definitions' bodies; then the definitions are removed.
 bool expandFunctionDefinitions(Model* model) {
     if (model->getNumFunctionDefinitions() == 0) return true;
-    const ListOfFunctionDefinitions* definitions = model->getListOfFunctionDefinitions();
-    IdList skipNone;
+    FunctionCallExpansion expansion(model->getListOfFunctionDefinitions());
     for (SBase* element : allElements(model)) {
         if (element->getTypeCode() == SBML_FUNCTION_DEFINITION || !element->isSetMath()) continue;
-        SBMLTransforms::replaceFD(const_cast<ASTNode*>(element->getMath()), definitions, &skipNone);
+        expansion.expand(const_cast<ASTNode*>(element->getMath()));
     }
     for (unsigned int n = model->getNumFunctionDefinitions(); n-- > 0;) {
         delete model->getListOfFunctionDefinitions()->remove(n);

@@ -37,6 +37,16 @@ void forEachNode(const ASTNode* root, Visit visit) {
     }
 }
 
+// The formula moved to a new tree without copying it whole: a copy of its top node takes
+// over its subtrees, and the formula is left as its bare top node.
+inline ASTNode* moveFormula(ASTNode* formula) {
+    ASTNode subtrees;
+    formula->swapChildren(&subtrees);
+    ASTNode* top = formula->deepCopy();
+    top->swapChildren(&subtrees);
+    return top;
+}
+
 // The first element of each identifier, as libSBML's lookups by identifier find it when
 // the elements are entered in the model's order (emplace keeps the first).
 template <typename Element>
