@@ -3,14 +3,15 @@
 // through a walk of its own at the end of this file, into the syntax of ubiquity.
 //
 // Every text producer works on a deep copy of the caller's tree, rewrites that copy in up to
-// four stages and hands it to libSBML's L3 infix writer:
+// five stages and hands it to libSBML's L3 infix writer:
 //   1. expandMathML replaces MathML constructs that no target has by equivalents that all of
 //      them have;
 //   2. rewriteForDialect adapts the tree to one target;
 //   3. for the C-like target only, doubleLiterals writes every integral number as a
 //      floating-point literal;
 //   4. parenthesiseNegativeOperands encloses the negative operands that a target would
-//      misread without parentheses.
+//      misread without parentheses;
+//   5. numbersAsText writes the numbers as libSBML would, but faster.
 // Whatever is not rewritten is written exactly as libSBML writes it.
 //
 // Ownership: the rewriters change the node they are given in place and return either that
@@ -487,6 +488,68 @@ inline void parenthesiseNegativeOperands(ASTNode* node) {
   }
 }
 
+// ---- Stage 5: numbers as text -----------------------------------------------------------
+
+namespace detail {
+
+// %.15g in the C locale, as libSBML writes a number.
+inline std::string generalNumber(double value) {
+  static thread_local std::ostringstream text = [] {
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    stream.precision(15);
+    return stream;
+  }();
+  text.str("");
+  text << value;
+  return text.str();
+}
+
+// The text that libSBML's L3 writer gives a number (units are not written).
+inline std::string numberText(const ASTNode* node) {
+  if (node->isRational()) {
+    // its integers go through printf's %d
+    return "(" + std::to_string(static_cast<int>(node->getNumerator())) + "/" +
+           std::to_string(static_cast<int>(node->getDenominator())) + ")";
+  }
+  const double value = node->isInteger() ? static_cast<double>(node->getInteger()) : node->getReal();
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0 && std::signbit(value)) return "-0";
+  if (node->getType() == AST_REAL_E) {
+    const double mantissa = node->getMantissa();
+    if (!(mantissa >= 1e14 || mantissa <= -1e14 || (mantissa < 1e-4 && mantissa > -1e-4)))
+      return generalNumber(mantissa) + "e" + std::to_string(static_cast<int>(node->getExponent()));
+  }
+  return generalNumber(value);
+}
+
+// The numbers that libSBML's writer reads by value keep their nodes: the integer zero of its
+// modulo pattern, and the integer base and degree (children 0) of log10 and sqrt.
+inline bool writtenAsText(const ASTNode* node) {
+  return node->isNumber() && !(node->isInteger() && node->getInteger() == 0);
+}
+
+}  // namespace detail
+
+// Replaces every number below node by a name that holds the number's text as libSBML writes
+// it. libSBML formats each number with the process's locale switched to "C" and back, which
+// costs more than the rest of the writing; a name is written as it stands.
+inline void numbersAsText(ASTNode* node) {
+  const unsigned int n = node->getNumChildren();
+  const ASTNodeType_t type = node->getType();
+  const bool keepsFirst = n == 2 && (type == AST_FUNCTION_LOG || type == AST_FUNCTION_ROOT);
+  for (unsigned int i = 0; i < n; ++i) {
+    ASTNode* child = node->getChild(i);
+    if (child->isNumber()) {
+      if (!(keepsFirst && i == 0) && detail::writtenAsText(child))
+        node->replaceChild(i, nameNode(detail::numberText(child).c_str()), true);
+    } else {
+      numbersAsText(child);
+    }
+  }
+}
+
 // ---- Queries and text producers -------------------------------------------------------
 
 // Whether the tree holds a node of the type anywhere; false for a null tree.
@@ -543,6 +606,10 @@ inline std::string formulaToDialect(const ASTNode* tree, Dialect dialect) {
       doubleLiterals(current.get());
   }
   parenthesiseNegativeOperands(current.get());
+  if (detail::writtenAsText(current.get()))
+    current.reset(nameNode(detail::numberText(current.get()).c_str()));
+  else
+    numbersAsText(current.get());
   return detail::l3Text(current.get());
 }
 

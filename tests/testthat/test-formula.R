@@ -293,6 +293,22 @@ test_that("serialiseL3 writes the tree unrewritten and without units", {
   expect_identical(h$produceFormula(math('<cn type="rational">1<sep/>3</cn>'), "serialiseL3"), "(1/3)")
 })
 
+test_that("numbers are written as libSBML writes them", {
+  # the translator writes numbers itself; libSBML's own writing (serialiseL3) is the reference
+  h <- harness()
+  cn <- function(type, text) math(sprintf('<cn type="%s">%s</cn>', type, text))
+  numbers <- c(cn("integer", "0"), cn("integer", "-7"), cn("integer", "2147483647"), cn("real", "1000000000000000"),
+               cn("real", "0.1"), cn("real", "-0"), cn("real", "1e-300"), cn("real", "123456789012345678"),
+               cn("real", "0.333333333333333333"), cn("real", "-2.5"),
+               cn("e-notation", "1.5<sep/>3"), cn("e-notation", "2<sep/>-7"), cn("e-notation", "100000000000000<sep/>2"),
+               cn("e-notation", "0.00001<sep/>3"), cn("rational", "-1<sep/>3"))
+  alone <- vapply(numbers, h$translateFormula, "", 0L, USE.NAMES = FALSE)
+  expect_identical(alone, vapply(numbers, h$produceFormula, "", "serialiseL3", USE.NAMES = FALSE))
+  inner <- sub("^<math[^>]*>(.*)</math>$", "\\1", numbers)
+  sum <- math(paste0("<apply><times/><ci>x</ci><apply><plus/>", paste(inner, collapse = ""), "</apply></apply>"))
+  expect_identical(h$translateFormula(sum, 0L), h$produceFormula(sum, "serialiseL3"))
+})
+
 test_that("doubleLiteral writes integral numbers as floating-point literals and nothing else", {
   h <- harness()
   cases <- list(
