@@ -198,15 +198,16 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
 
     // libSBML 5.19.7's reaction replacement neither expands the initial assignments first
     // nor handles references whose identifier an assignment rule sets; see the header.
+    FunctionExpansionEdits expansionEdits(document);
     if (model->getNumReactions() > 0) {
         std::vector<std::unique_ptr<InitialAssignment>> held = holdInitialAssignmentsFromExpansion(model);
         ConversionProperties expansion;
-        prepareFunctionExpansion(document);
+        expansionEdits.prepare();
         {
             BooleanConditionsForEvaluation conditions(model);
             requests.request(expansion, "expandInitialAssignments", "Expanding Initial Assignments");
         }
-        finishFunctionExpansion(document);
+        expansionEdits.finish();
         returnHeldInitialAssignments(document->getModel(), held);
     }
     std::vector<StandIn> standIns = prepareReactionReplacement(document->getModel());
@@ -243,7 +244,7 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     // expands function calls as request 4 does, so both run on prepared definitions; it
     // reads piecewise conditions that are numbers as SBML does only once they are made
     // boolean.
-    prepareFunctionExpansion(document);
+    expansionEdits.prepare();
     {
         BooleanConditionsForEvaluation conditions(document->getModel());
         requests.request(properties, "expandInitialAssignments", "Expanding Initial Assignments");
@@ -252,7 +253,7 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     // 16. Request 4: calls of function definitions are replaced by their bodies.
     requests.request(properties, "expandFunctionDefinitions",
                       "Expand all function definitions in place");
-    finishFunctionExpansion(document);
+    expansionEdits.finish();
 
     // 17. Algebraic rules linear in one undetermined variable.
     solveLinearAlgebraicRules(document->getModel());

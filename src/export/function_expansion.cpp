@@ -22,6 +22,13 @@ const WrappedConstant wrappedConstants[] = {
     {AST_CONSTANT_FALSE, AST_LOGICAL_AND},
 };
 
+bool isWrappedConstant(ASTNodeType_t type) {
+    for (const WrappedConstant& wrapped : wrappedConstants) {
+        if (type == wrapped.constant) return true;
+    }
+    return false;
+}
+
 // An edit of formulas is made child by child: an edit's match tells which constant it
 // moves in or out of a wrapper at a child (null where it leaves the child alone; the
 // parent is null for a formula's top node), and its replacement makes the new child.
@@ -48,7 +55,8 @@ bool editChanges(const ASTNode* formula, const Edit& edit) {
     if (edit.match(nullptr, *formula) != nullptr) return true;
     bool changes = false;
     forEachNode(formula, [&](const ASTNode& node) {
-        for (unsigned int i = 0; i < node.getNumChildren() && !changes; ++i) {
+        const unsigned int count = node.getNumChildren();
+        for (unsigned int i = 0; i < count && !changes; ++i) {
             changes = edit.match(&node, *node.getChild(i)) != nullptr;
         }
     });
@@ -87,8 +95,9 @@ struct WrapConstantArguments {
         bool isCall = parent != nullptr && parent->getType() == AST_FUNCTION && parent->getName() != nullptr &&
                       functions.count(parent->getName()) > 0;
         if (!isCall) return nullptr;
+        const ASTNodeType_t type = child.getType();
         for (const WrappedConstant& wrapped : wrappedConstants) {
-            if (child.getType() == wrapped.constant) return &wrapped;
+            if (type == wrapped.constant) return &wrapped;
         }
         return nullptr;
     }
@@ -103,21 +112,48 @@ struct WrapConstantArguments {
 // shape becomes the constant too, which it already meant.
 struct UnwrapConstants {
     const WrappedConstant* match(const ASTNode*, const ASTNode& child) const {
+        const ASTNodeType_t type = child.getType();
+        if ((type != AST_PLUS && type != AST_LOGICAL_AND) || child.getNumChildren() != 1) return nullptr;
+        const ASTNodeType_t inner = child.getChild(0)->getType();
         for (const WrappedConstant& wrapped : wrappedConstants) {
-            if (child.getType() == wrapped.wrapper && child.getNumChildren() == 1 &&
-                child.getChild(0)->getType() == wrapped.constant) {
-                return &wrapped;
-            }
+            if (type == wrapped.wrapper && inner == wrapped.constant) return &wrapped;
         }
         return nullptr;
     }
     ASTNode* replacement(const WrappedConstant& wrapped) const { return new ASTNode(wrapped.constant); }
 };
 
+// Whether the edits can change any formula: a formula has a wrapper of a constant, or a
+// call has a constant argument. Nothing that the conversion does between the edits makes
+// either where there was none: expansions substitute the arguments of calls, which are no
+// such constants, and copies copy what is there.
+bool editsChangeAnything(SBMLDocument* document) {
+    const UnwrapConstants unwrap;
+    bool changes = false;
+    for (SBase* element : allElements(document)) {
+        if (changes) break;
+        if (!element->isSetMath()) continue;
+        const ASTNode* formula = element->getMath();
+        changes = unwrap.match(nullptr, *formula) != nullptr;
+        forEachNode(formula, [&](const ASTNode& node) {
+            const bool call = node.getType() == AST_FUNCTION;
+            const unsigned int count = node.getNumChildren();
+            for (unsigned int i = 0; i < count && !changes; ++i) {
+                const ASTNode& child = *node.getChild(i);
+                changes = unwrap.match(&node, child) != nullptr || (call && isWrappedConstant(child.getType()));
+            }
+        });
+    }
+    return changes;
+}
+
 }  // namespace
 
-void prepareFunctionExpansion(SBMLDocument* document) {
-    Model* model = document->getModel();
+FunctionExpansionEdits::FunctionExpansionEdits(SBMLDocument* document)
+    : document_(document), needed_(editsChangeAnything(document)) {}
+
+void FunctionExpansionEdits::prepare() {
+    Model* model = document_->getModel();
     std::set<std::string> functions;
     for (unsigned int n = 0; n < model->getNumFunctionDefinitions(); ++n) {
         FunctionDefinition* definition = model->getFunctionDefinition(n);
@@ -132,10 +168,10 @@ void prepareFunctionExpansion(SBMLDocument* document) {
         }
         definition->setMath(lambda.get());
     }
-    if (functions.empty()) return;
-    editEveryFormula(document, WrapConstantArguments{functions});
+    if (functions.empty() || !needed_) return;
+    editEveryFormula(document_, WrapConstantArguments{functions});
 }
 
-void finishFunctionExpansion(SBMLDocument* document) {
-    editEveryFormula(document, UnwrapConstants());
+void FunctionExpansionEdits::finish() {
+    if (needed_) editEveryFormula(document_, UnwrapConstants());
 }

@@ -5,9 +5,9 @@
 // body one after another, and its substitution skips the constants pi, exponentiale,
 // true and false. Both faults give wrong formulas: with f(a, b) := a - b the call
 // f(b, a) expands to a - a, and f(x) := x called as f(pi) keeps the bound name x.
-// prepareFunctionExpansion makes every substitution independent of the others and of
-// the argument's kind; finishFunctionExpansion removes what it added to the formulas
-// that the expansion produced.
+// FunctionExpansionEdits::prepare makes every substitution independent of the others and
+// of the argument's kind; finish removes what it added to the formulas that the expansion
+// produced.
 #ifndef VELKOR_EXPORT_FUNCTION_EXPANSION_H
 #define VELKOR_EXPORT_FUNCTION_EXPANSION_H
 
@@ -15,11 +15,24 @@
 
 LIBSBML_CPP_NAMESPACE_USE
 
-// Gives every bound variable of every function definition a name that no SBML
-// identifier can equal, and wraps the constant arguments of calls in an expression.
-void prepareFunctionExpansion(SBMLDocument* document);
+// The edits around the expansions of one document's model, made through the steps of its
+// conversion. A model in which no formula can change (no call has pi, exponentiale, true or
+// false for an argument, and no formula holds a one-argument wrapper of one) is looked at
+// once, when the edits are made, and then left alone.
+class FunctionExpansionEdits {
+public:
+    explicit FunctionExpansionEdits(SBMLDocument* document);
 
-// Unwraps the constants in the model's formulas.
-void finishFunctionExpansion(SBMLDocument* document);
+    // Gives every bound variable of every function definition a name that no SBML
+    // identifier can equal, and wraps the constant arguments of calls in an expression.
+    void prepare();
+
+    // Unwraps the constants in the model's formulas.
+    void finish();
+
+private:
+    SBMLDocument* document_;
+    bool needed_;
+};
 
 #endif
