@@ -228,67 +228,6 @@ bool speciesReferenceFindings(const Model& model, const ModelLookups& index) {
     return false;
 }
 
-bool lawSpeciesNotInReaction(const Model& model, const ModelLookups& index) {
-    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
-        const Reaction* reaction = model.getReaction(r);
-        if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
-        const KineticLaw* law = reaction->getKineticLaw();
-        std::unordered_set<std::string> inReaction;
-        for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts(), reaction->getListOfModifiers()}) {
-            for (unsigned int n = 0; n < list->size(); ++n) {
-                inReaction.insert(static_cast<const SimpleSpeciesReference*>(list->get(n))->getSpecies());
-            }
-        }
-        bool found = false;
-        forEachNode(law->getMath(), [&](const ASTNode& node) {
-            if (found || !node.isName()) return;
-            std::string name = nameOf(node);
-            if (law->getParameter(name) != nullptr) return;
-            found = findFirst(index.species, name) != nullptr && inReaction.count(name) == 0;
-        });
-        if (found) return true;
-    }
-    return false;
-}
-
-// libSBML links an assignment's target, or a reaction, to every reaction, assignment rule
-// variable and initial assignment symbol its formula names, and reports a chain of links
-// that returns to where it started.
-bool dependencyCycle(const Model& model, const ModelLookups& index) {
-    std::unordered_map<std::string, std::size_t> nodeOf;  // identifiers numbered as they come
-    std::vector<std::pair<std::size_t, std::size_t>> links;
-    auto node = [&](const std::string& id) { return nodeOf.emplace(id, nodeOf.size()).first->second; };
-    auto link = [&](const std::string& from, const ASTNode* math, const KineticLaw* law) {
-        forEachNode(math, [&](const ASTNode& named) {
-            if (!named.isName()) return;
-            std::string name = nameOf(named);
-            if (law != nullptr && law->getParameter(name) != nullptr) return;
-            if (findFirst(index.reactions, name) || index.isAssignmentRuleVariable(name) ||
-                findFirst(index.initialAssignments, name)) {
-                links.emplace_back(node(from), node(name));
-            }
-        });
-    };
-    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
-        const InitialAssignment* assignment = model.getInitialAssignment(n);
-        if (assignment->isSetMath()) link(assignment->getSymbol(), assignment->getMath(), nullptr);
-    }
-    for (unsigned int n = 0; n < model.getNumReactions(); ++n) {
-        const Reaction* reaction = model.getReaction(n);
-        if (reaction->isSetKineticLaw() && reaction->getKineticLaw()->isSetMath()) {
-            link(reaction->getId(), reaction->getKineticLaw()->getMath(), reaction->getKineticLaw());
-        }
-    }
-    for (unsigned int n = 0; n < model.getNumRules(); ++n) {
-        const Rule* rule = model.getRule(n);
-        if (rule->isAssignment() && rule->isSetMath()) link(rule->getVariable(), rule->getMath(), nullptr);
-    }
-    velkor::Graph graph(nodeOf.size());
-    for (const auto& edge : links) graph.addEdge(edge.first, edge.second);
-    std::vector<std::size_t> order;
-    return !graph.findCycle(order).empty();
-}
-
 // A compartment's assignment whose formula names a species inside it that is counted in
 // concentration, whose value depends on the compartment's size.
 bool compartmentNamesItsSpecies(const Model& model, const ModelLookups& index) {
@@ -314,42 +253,53 @@ bool compartmentNamesItsSpecies(const Model& model, const ModelLookups& index) {
     return false;
 }
 
-bool generalFindings(const Model& model, const ModelLookups& index) {
-    bool cyclesChecked = model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1);
-    return assignedTwice(model) || initialisedUndefined(model, index) || ruleVariableFindings(model, index) || speciesReferenceFindings(model, index) ||
-           lawSpeciesNotInReaction(model, index) ||
-           (cyclesChecked && (dependencyCycle(model, index) || compartmentNamesItsSpecies(model, index)));
-}
+// A formula that libSBML's MathML checks read, and where it stands.
+struct CheckedFormula {
+    const ASTNode* math;
+    const KineticLaw* law;      // the kinetic law that it is, or null
+    const Reaction* reaction;   // that law's reaction
+    const std::string* target;  // for the dependency links, what it sets: an initial assignment's
+                                // symbol, an assignment rule's variable or a law's reaction; or null
+};
 
-// The formulas that libSBML's MathML checks read, each with the kinetic law it stands in
-// (null outside kinetic laws).
+// The formulas that libSBML's MathML checks read, in their order.
 template <typename Visit>
 void forEachCheckedFormula(const Model& model, Visit visit) {
-    auto formula = [&](const ASTNode* math, const KineticLaw* law) {
-        if (math != nullptr) visit(math, law);
+    auto formula = [&](const ASTNode* math, const KineticLaw* law, const Reaction* reaction, const std::string* target) {
+        if (math != nullptr) visit(CheckedFormula{math, law, reaction, target});
     };
-    for (unsigned int n = 0; n < model.getNumRules(); ++n) formula(model.getRule(n)->getMath(), nullptr);
+    for (unsigned int n = 0; n < model.getNumRules(); ++n) {
+        const Rule* rule = model.getRule(n);
+        formula(rule->getMath(), nullptr, nullptr, rule->isAssignment() ? &rule->getVariable() : nullptr);
+    }
     for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
         const Reaction* reaction = model.getReaction(r);
-        if (reaction->isSetKineticLaw()) formula(reaction->getKineticLaw()->getMath(), reaction->getKineticLaw());
+        if (reaction->isSetKineticLaw()) {
+            formula(reaction->getKineticLaw()->getMath(), reaction->getKineticLaw(), reaction, &reaction->getId());
+        }
         for (const ListOf* list : {reaction->getListOfProducts(), reaction->getListOfReactants()}) {
             for (unsigned int n = 0; n < list->size(); ++n) {
                 const SpeciesReference* reference = static_cast<const SpeciesReference*>(list->get(n));
-                if (reference->isSetStoichiometryMath()) formula(reference->getStoichiometryMath()->getMath(), nullptr);
+                if (reference->isSetStoichiometryMath()) {
+                    formula(reference->getStoichiometryMath()->getMath(), nullptr, nullptr, nullptr);
+                }
             }
         }
     }
     for (unsigned int e = 0; e < model.getNumEvents(); ++e) {
         const Event* event = model.getEvent(e);
-        if (event->isSetTrigger()) formula(event->getTrigger()->getMath(), nullptr);
-        if (event->isSetDelay()) formula(event->getDelay()->getMath(), nullptr);
-        if (event->isSetPriority()) formula(event->getPriority()->getMath(), nullptr);
+        if (event->isSetTrigger()) formula(event->getTrigger()->getMath(), nullptr, nullptr, nullptr);
+        if (event->isSetDelay()) formula(event->getDelay()->getMath(), nullptr, nullptr, nullptr);
+        if (event->isSetPriority()) formula(event->getPriority()->getMath(), nullptr, nullptr, nullptr);
         for (unsigned int n = 0; n < event->getNumEventAssignments(); ++n) {
-            formula(event->getEventAssignment(n)->getMath(), nullptr);
+            formula(event->getEventAssignment(n)->getMath(), nullptr, nullptr, nullptr);
         }
     }
-    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) formula(model.getInitialAssignment(n)->getMath(), nullptr);
-    for (unsigned int n = 0; n < model.getNumConstraints(); ++n) formula(model.getConstraint(n)->getMath(), nullptr);
+    for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
+        const InitialAssignment* assignment = model.getInitialAssignment(n);
+        formula(assignment->getMath(), nullptr, nullptr, &assignment->getSymbol());
+    }
+    for (unsigned int n = 0; n < model.getNumConstraints(); ++n) formula(model.getConstraint(n)->getMath(), nullptr, nullptr, nullptr);
 }
 
 struct FamilyOutcome {
@@ -358,49 +308,11 @@ struct FamilyOutcome {
     bool undefinedCall = false; // it found a call of an undefined function
 };
 
-// Names in formulas that name no component (kinetic laws may also name their own local
-// parameters), and local parameters named outside their kinetic law.
-FamilyOutcome mathFindings(const Model& model, const ModelLookups& index) {
-    FamilyOutcome outcome;
-    const unsigned int level = model.getLevel(), version = model.getVersion();
-    if (level == 1) return outcome;
-    auto report = [&](unsigned int check) {
-        outcome.reported = true;
-        outcome.error = outcome.error || reportsError(check, level, version);
-    };
-    bool reactionsNamed = !(level == 2 && version == 1);
-    bool referencesNamed = level > 2;
-    bool referenceIdsShadow = level > 2 || (level == 2 && version == 5);
-    forEachCheckedFormula(model, [&](const ASTNode* math, const KineticLaw* law) {
-        forEachNode(math, [&](const ASTNode& node) {
-            if (outcome.error || node.getType() != AST_NAME) return;
-            if (node.getName() == nullptr) {
-                outcome.error = outcome.reported = true;
-                return;
-            }
-            std::string name = node.getName();
-            bool global = findFirst(index.compartments, name) || findFirst(index.species, name) || findFirst(index.parameters, name);
-            bool local = index.localParameterIds.count(name) > 0;
-            if (!local) {
-                if (!global && !(reactionsNamed && findFirst(index.reactions, name)) &&
-                    !(referencesNamed && findFirst(index.speciesReferences, name))) {
-                    report(ComponentNameUndefined);
-                }
-                return;
-            }
-            if (global || findFirst(index.reactions, name)) return;
-            if (referenceIdsShadow && index.speciesReferenceIds.count(name) > 0) return;
-            if (law == nullptr || law->getParameter(name) == nullptr) report(LocalParameterOutOfScope);
-        });
-    });
-    return outcome;
-}
-
 // Formulas on which libSBML's MathML checks find nothing, told apart in one walk: libSBML
 // runs each of its fifteen checks as a walk of its own over every formula, which takes
 // longer than the rest of the validation. A number is a number with no units or with
 // units that name a unit; a name names anything but, in Level 2 Version 5, a compartment
-// without dimensions (undefined names are checked by mathFindings); arithmetic and the
+// without dimensions (FormulaFindings checks undefined names); arithmetic and the
 // elementary functions take numbers, as many as libSBML asks for; a call names a
 // function definition with as many arguments, whose body is such arithmetic on its
 // arguments; a piecewise has numbers for values and, for conditions, comparisons of two
@@ -540,12 +452,127 @@ private:
     std::unordered_map<const FunctionDefinition*, bool> bodies_;  // false while being looked at
 };
 
-bool formulasArePlain(const Model& model, const ModelLookups& index) {
-    if (model.getNumEvents() > 0 || model.getNumConstraints() > 0) return false;
-    PlainFormulas plain(model, index);
-    bool all = true;
-    forEachCheckedFormula(model, [&](const ASTNode* math, const KineticLaw*) { all = all && plain.number(*math, false); });
-    return all;
+// What the checks made here find in the formulas. Each formula is looked at by all of them
+// in turn while it is at hand: passes of their own over all the formulas would read a
+// large model from memory once per check.
+class FormulaFindings {
+public:
+    FormulaFindings(const Model& model, const ModelLookups& index)
+        : index_(index), level_(model.getLevel()), version_(model.getVersion()) {
+        PlainFormulas plainFormulas(model, index);
+        plain_ = model.getNumEvents() == 0 && model.getNumConstraints() == 0;
+        forEachCheckedFormula(model, [&](const CheckedFormula& formula) {
+            speciesOfReaction(formula.reaction);
+            forEachNode(formula.math, [&](const ASTNode& name) {
+                if (!name.isName()) return;
+                checkName(name, formula.law);
+                if (formula.law != nullptr && !lawSpecies_) lawSpecies_ = namesSpeciesOutside(name, formula.law);
+                if (formula.target != nullptr) link(*formula.target, name, formula.law);
+            });
+            plain_ = plain_ && plainFormulas.number(*formula.math, false);
+        });
+    }
+
+    // Names that name no component (kinetic laws may also name their own local
+    // parameters), and local parameters named outside their kinetic law.
+    const FamilyOutcome& math() const { return math_; }
+
+    // Whether libSBML's MathML checks would find nothing (see PlainFormulas).
+    bool plain() const { return plain_; }
+
+    // A kinetic law naming a species that its reaction lacks.
+    bool lawSpeciesNotInReaction() const { return lawSpecies_; }
+
+    // libSBML links an assignment's target, or a reaction, to every reaction, assignment
+    // rule variable and initial assignment symbol its formula names, and reports a chain of
+    // links that returns to where it started.
+    bool dependencyCycle() const {
+        velkor::Graph graph(nodeOf_.size());
+        for (const auto& edge : links_) graph.addEdge(edge.first, edge.second);
+        std::vector<std::size_t> order;
+        return !graph.findCycle(order).empty();
+    }
+
+private:
+    void checkName(const ASTNode& node, const KineticLaw* law) {
+        if (level_ == 1 || math_.error || node.getType() != AST_NAME) return;
+        if (node.getName() == nullptr) {
+            math_.error = math_.reported = true;
+            return;
+        }
+        const bool reactionsNamed = !(level_ == 2 && version_ == 1);
+        const bool referencesNamed = level_ > 2;
+        const bool referenceIdsShadow = level_ > 2 || (level_ == 2 && version_ == 5);
+        std::string name = node.getName();
+        bool global = findFirst(index_.compartments, name) || findFirst(index_.species, name) ||
+                      findFirst(index_.parameters, name);
+        bool local = index_.localParameterIds.count(name) > 0;
+        if (!local) {
+            if (!global && !(reactionsNamed && findFirst(index_.reactions, name)) &&
+                !(referencesNamed && findFirst(index_.speciesReferences, name))) {
+                report(ComponentNameUndefined);
+            }
+            return;
+        }
+        if (global || findFirst(index_.reactions, name)) return;
+        if (referenceIdsShadow && index_.speciesReferenceIds.count(name) > 0) return;
+        if (law == nullptr || law->getParameter(name) == nullptr) report(LocalParameterOutOfScope);
+    }
+
+    void report(unsigned int check) {
+        math_.reported = true;
+        math_.error = math_.error || reportsError(check, level_, version_);
+    }
+
+    // The species of the reaction's reactants, products and modifiers.
+    void speciesOfReaction(const Reaction* reaction) {
+        inReaction_.clear();
+        if (reaction == nullptr) return;
+        for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts(), reaction->getListOfModifiers()}) {
+            for (unsigned int n = 0; n < list->size(); ++n) {
+                inReaction_.push_back(&static_cast<const SimpleSpeciesReference*>(list->get(n))->getSpecies());
+            }
+        }
+    }
+
+    bool namesSpeciesOutside(const ASTNode& node, const KineticLaw* law) const {
+        std::string name = nameOf(node);
+        if (law->getParameter(name) != nullptr || findFirst(index_.species, name) == nullptr) return false;
+        for (const std::string* species : inReaction_) {
+            if (*species == name) return false;
+        }
+        return true;
+    }
+
+    void link(const std::string& target, const ASTNode& node, const KineticLaw* law) {
+        std::string name = nameOf(node);
+        if (!findFirst(index_.reactions, name) && !index_.isAssignmentRuleVariable(name) &&
+            !findFirst(index_.initialAssignments, name)) {
+            return;
+        }
+        if (law != nullptr && law->getParameter(name) != nullptr) return;
+        links_.emplace_back(this->node(target), this->node(name));
+    }
+
+    // identifiers numbered as they come
+    std::size_t node(const std::string& id) { return nodeOf_.emplace(id, nodeOf_.size()).first->second; }
+
+    const ModelLookups& index_;
+    unsigned int level_;
+    unsigned int version_;
+    FamilyOutcome math_;
+    bool plain_ = true;
+    bool lawSpecies_ = false;
+    std::vector<const std::string*> inReaction_;
+    std::unordered_map<std::string, std::size_t> nodeOf_;
+    std::vector<std::pair<std::size_t, std::size_t>> links_;
+};
+
+bool generalFindings(const Model& model, const ModelLookups& index, const FormulaFindings& formulas) {
+    bool cyclesChecked = model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1);
+    return assignedTwice(model) || initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
+           speciesReferenceFindings(model, index) || formulas.lawSpeciesNotInReaction() ||
+           (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));
 }
 
 // The units attributes of compartments, species and parameters: each a unit that libSBML
@@ -662,13 +689,13 @@ bool passesCoreChecks(const SBMLDocument& document, bool& undefinedCall) {
     // finding hands the model to the converters
     if (runFamily<IdentifierConsistencyValidator>(document, noChecks, false).reported) return false;
     ModelLookups index(model);
+    FormulaFindings formulas(model, index);
     if (runFamily<ConsistencyValidator>(document, generalChecksMadeHere, true).error) return false;
-    if (generalFindings(model, index)) return false;
+    if (generalFindings(model, index, formulas)) return false;
     if (runFamily<SBOConsistencyValidator>(document, noChecks, true, sboChecksKept).error) return false;
-    FamilyOutcome math = formulasArePlain(model, index)
-                             ? FamilyOutcome()
-                             : runFamily<MathMLConsistencyValidator>(document, mathChecksMadeHere, false);
-    FamilyOutcome mathHere = mathFindings(model, index);
+    FamilyOutcome math = formulas.plain() ? FamilyOutcome()
+                                          : runFamily<MathMLConsistencyValidator>(document, mathChecksMadeHere, false);
+    const FamilyOutcome& mathHere = formulas.math();
     undefinedCall = math.undefinedCall;
     if (math.error || mathHere.error) return false;
     if (math.reported || mathHere.reported) return true;
