@@ -23,12 +23,15 @@ ConversionFactorList speciesConversionFactors(const Model* model) {
     if (model == nullptr) return factors;
     const std::string modelFactor = model->isSetConversionFactor() ? model->getConversionFactor() : std::string();
     const std::set<std::string> reacting = reactingSpecies(model);
+    const ModelIndex rules = indexModel(model);
     for (unsigned int i = 0; i < model->getNumSpecies(); ++i) {
         const Species* species = model->getSpecies(i);
         const std::string& id = species->getIdAttribute();
         const std::string factor = species->isSetConversionFactor() ? species->getConversionFactor() : modelFactor;
         if (factor.empty() || species->getBoundaryCondition() || species->getConstant()) continue;
-        if (model->getRateRule(id) != nullptr) continue;
+        // libSBML's getRateRule: the first rule of the variable, if it is a rate rule
+        auto first = rules.firstRule.find(id);
+        if (first != rules.firstRule.end() && model->getRule(first->second)->getTypeCode() == SBML_RATE_RULE) continue;
         if (reacting.count(id) != 0) factors.emplace_back(id, factor);
     }
     return factors;
@@ -37,7 +40,9 @@ ConversionFactorList speciesConversionFactors(const Model* model) {
 ReactionRateList reactionRateFormulas(const Model* model) {
     ReactionRateList rates;
     if (model == nullptr) return rates;
-    const std::set<std::string> named = modelMathNames(model);
+    std::unordered_set<std::string> reactionIds;
+    for (unsigned int r = 0; r < model->getNumReactions(); ++r) reactionIds.insert(model->getReaction(r)->getIdAttribute());
+    const std::unordered_set<std::string> named = modelMathNamesAmong(model, reactionIds);
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         const Reaction* reaction = model->getReaction(r);
         const std::string& id = reaction->getIdAttribute();

@@ -1,6 +1,7 @@
 #include "export/species_refs.h"
 
 #include "export/algebraic_rules.h"
+#include "export/model_elements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,12 +114,16 @@ void mergeList(Model* model, Reaction* reaction, bool reactants) {
     }
 }
 
-void promoteReference(Model* model, SpeciesReference* reference) {
+// named: the identifiers of references that formulas name, found in one walk of the
+// model's formulas before any reference is promoted (a promotion adds no name of another
+// reference); rules: the first rule of each variable.
+void promoteReference(Model* model, SpeciesReference* reference, const std::unordered_set<std::string>& named,
+                      const FirstById<const Rule>& rules) {
     if (!reference->isSetId()) return;
     const std::string id = reference->getId();
-    const Rule* rule = model->getRule(id);
+    const Rule* rule = findFirst(rules, id);
     if (rule != nullptr && rule->isSetMath()) return;
-    if (!modelMathUsesName(model, id)) return;
+    if (named.count(id) == 0) return;
 
     reference->setId("velkor_sr_" + id);
     Parameter* parameter = model->createParameter();
@@ -146,31 +151,21 @@ bool treeUsesName(const ASTNode* tree, const std::string& name) {
     return false;
 }
 
-bool modelMathUsesName(const Model* model, const std::string& name) {
-    if (model == nullptr) return false;
-    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        if (treeUsesName(model->getRule(i)->getMath(), name)) return true;
-    }
-    for (unsigned int i = 0; i < model->getNumInitialAssignments(); ++i) {
-        if (treeUsesName(model->getInitialAssignment(i)->getMath(), name)) return true;
-    }
+std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const std::unordered_set<std::string>& candidates) {
+    std::unordered_set<std::string> names;
+    if (model == nullptr || candidates.empty()) return names;
+    auto collect = [&](const ASTNode* formula) {
+        forEachNode(formula, [&](const ASTNode& node) {
+            if (node.getType() == AST_NAME && node.getName() != nullptr && candidates.count(node.getName()) > 0) {
+                names.insert(node.getName());
+            }
+        });
+    };
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) collect(model->getRule(i)->getMath());
+    for (unsigned int i = 0; i < model->getNumInitialAssignments(); ++i) collect(model->getInitialAssignment(i)->getMath());
     for (unsigned int i = 0; i < model->getNumReactions(); ++i) {
         const KineticLaw* law = model->getReaction(i)->getKineticLaw();
-        if (law != nullptr && treeUsesName(law->getMath(), name)) return true;
-    }
-    return false;
-}
-
-std::set<std::string> modelMathNames(const Model* model) {
-    std::set<std::string> names;
-    if (model == nullptr) return names;
-    for (unsigned int i = 0; i < model->getNumRules(); ++i) collectNames(model->getRule(i)->getMath(), names);
-    for (unsigned int i = 0; i < model->getNumInitialAssignments(); ++i) {
-        collectNames(model->getInitialAssignment(i)->getMath(), names);
-    }
-    for (unsigned int i = 0; i < model->getNumReactions(); ++i) {
-        const KineticLaw* law = model->getReaction(i)->getKineticLaw();
-        if (law != nullptr) collectNames(law->getMath(), names);
+        if (law != nullptr) collect(law->getMath());
     }
     return names;
 }
@@ -185,7 +180,15 @@ void forEachSpeciesReference(Model* model, const std::function<void(SpeciesRefer
 }
 
 void promoteSpeciesReferenceIds(Model* model) {
-    forEachSpeciesReference(model, [model](SpeciesReference* reference) { promoteReference(model, reference); });
+    std::unordered_set<std::string> referenceIds;
+    forEachSpeciesReference(model, [&](SpeciesReference* reference) {
+        if (reference->isSetId()) referenceIds.insert(reference->getId());
+    });
+    if (referenceIds.empty()) return;
+    const std::unordered_set<std::string> named = modelMathNamesAmong(model, referenceIds);
+    FirstById<const Rule> rules;
+    for (unsigned int n = 0; n < model->getNumRules(); ++n) rules.emplace(model->getRule(n)->getVariable(), model->getRule(n));
+    forEachSpeciesReference(model, [&](SpeciesReference* reference) { promoteReference(model, reference, named, rules); });
 }
 
 void mergeStoichiometries(Model* model) {

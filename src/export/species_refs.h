@@ -9,18 +9,16 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 LIBSBML_CPP_NAMESPACE_USE
 
 // True when the tree, or a node below it, is a plain name (AST_NAME) equal to name.
 bool treeUsesName(const ASTNode* tree, const std::string& name);
 
-// True when the formula of some rule, initial assignment or kinetic law names name.
-bool modelMathUsesName(const Model* model, const std::string& name);
-
-// Every plain name that the formulas of the rules, initial assignments and kinetic laws
-// use: one walk over the model answers modelMathUsesName for many names.
-std::set<std::string> modelMathNames(const Model* model);
+// The candidates that the formulas of the rules, initial assignments and kinetic laws use
+// as plain names, found in one walk over the model.
+std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const std::unordered_set<std::string>& candidates);
 
 // Calls visit for every species reference of the model: reaction by reaction in model
 // order (the number of reactions is read again at each step), reactants then products.

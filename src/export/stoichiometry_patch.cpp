@@ -16,12 +16,40 @@ bool hasFormula(const SBase* element) {
     return element != nullptr && element->isSetMath();
 }
 
-void patchReference(Model* model, SpeciesReference* reference, StoichiometryPatch& patch) {
+// The first rule of each variable and the first initial assignment of each symbol, found
+// as libSBML's getters by identifier find them but by hash; an identifier whose rules or
+// assignments the patch changes is looked up through libSBML again.
+class AssignmentLookups {
+public:
+    explicit AssignmentLookups(Model* model) : model_(model) {
+        for (unsigned int n = 0; n < model->getNumRules(); ++n) rules_.emplace(model->getRule(n)->getVariable(), model->getRule(n));
+        for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
+            initialAssignments_.emplace(model->getInitialAssignment(n)->getSymbol(), model->getInitialAssignment(n));
+        }
+    }
+
+    const Rule* rule(const std::string& id, int type) const {
+        const Rule* rule = changed_.count(id) > 0 ? model_->getRule(id) : findFirst(rules_, id);
+        return rule != nullptr && rule->getTypeCode() == type ? rule : nullptr;
+    }
+    const InitialAssignment* initialAssignment(const std::string& id) const {
+        return changed_.count(id) > 0 ? model_->getInitialAssignment(id) : findFirst(initialAssignments_, id);
+    }
+    void change(const std::string& id) { changed_.insert(id); }
+
+private:
+    Model* model_;
+    FirstById<const Rule> rules_;                            // by variable
+    FirstById<const InitialAssignment> initialAssignments_;  // by symbol
+    std::set<std::string> changed_;
+};
+
+void patchReference(Model* model, SpeciesReference* reference, StoichiometryPatch& patch, AssignmentLookups& lookups) {
     if (!reference->isSetId()) return;
     const std::string id = reference->getId();
-    const bool assigned = hasFormula(model->getAssignmentRule(id));
-    const bool rated = hasFormula(model->getRateRule(id));
-    const bool initialised = hasFormula(model->getInitialAssignment(id));
+    const bool assigned = hasFormula(lookups.rule(id, SBML_ASSIGNMENT_RULE));
+    const bool rated = hasFormula(lookups.rule(id, SBML_RATE_RULE));
+    const bool initialised = hasFormula(lookups.initialAssignment(id));
     if (!assigned && !rated && !initialised) return;
 
     patch.savedStoichiometries.push_back(
@@ -29,6 +57,7 @@ void patchReference(Model* model, SpeciesReference* reference, StoichiometryPatc
     reference->unsetStoichiometry();
     if (assigned || !rated) return;
 
+    lookups.change(id);
     patch.heldRules.emplace_back(model->removeRule(id));
     if (model->getInitialAssignment(id) != nullptr) {
         patch.heldInitialAssignments.emplace_back(model->removeInitialAssignment(id));
@@ -56,7 +85,8 @@ StoichiometryPatch::~StoichiometryPatch() = default;
 
 StoichiometryPatch buildStoichiometryPatch(Model* model) {
     StoichiometryPatch patch;
-    forEachSpeciesReference(model, [&](SpeciesReference* reference) { patchReference(model, reference, patch); });
+    AssignmentLookups lookups(model);
+    forEachSpeciesReference(model, [&](SpeciesReference* reference) { patchReference(model, reference, patch, lookups); });
     return patch;
 }
 
