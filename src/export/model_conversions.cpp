@@ -69,12 +69,12 @@ bool promoteLocalParameters(Model* model) {
             const std::string oldId = local->getId();
             const std::string newId = promotedId(parameterIds, reaction->getId(), oldId);
             if (takenIds.count(newId) > 0) return false;
-            Parameter promoted(*local);
-            promoted.setId(newId);
-            if (local->getTypeCode() == SBML_LOCAL_PARAMETER) promoted.setConstant(true);
+            std::unique_ptr<Parameter> promoted(new Parameter(*local));
+            promoted->setId(newId);
+            if (local->getTypeCode() == SBML_LOCAL_PARAMETER) promoted->setConstant(true);
             // the model adds only a parameter that has its required attributes
-            if (!promoted.hasRequiredAttributes()) return false;
-            model->getListOfParameters()->append(&promoted);
+            if (!promoted->hasRequiredAttributes()) return false;
+            if (model->getListOfParameters()->appendAndOwn(promoted.get()) == LIBSBML_OPERATION_SUCCESS) promoted.release();
             parameterIds.insert(newId);
             takenIds.insert(newId);
             if (law->isSetMath()) const_cast<ASTNode*>(law->getMath())->renameSIdRefs(oldId, newId);
