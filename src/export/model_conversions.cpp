@@ -333,7 +333,7 @@ public:
 private:
     typedef SBMLTransforms::ValueSet ValueSet;
 
-    // Whether the formula has a name (a plain name, as libSBML looks at) that is.
+    // Whether is holds for a name of the formula (its plain names, the nodes libSBML reads).
     template <typename Is>
     static bool namesAny(const ASTNode* math, Is is) {
         bool found = false;
