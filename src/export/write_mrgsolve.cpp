@@ -6,6 +6,7 @@
 
 #include "export/conversion.h"
 #include "export/equations.h"
+#include "export/model_elements.h"
 #include "export/output_file.h"
 #include "export/queries.h"
 #include "formula/formula.h"
@@ -18,6 +19,10 @@
 
 std::string formulaWithTimeName(const ASTNode* formula, const char* timeName) {
     if (formula == nullptr) return "";
+    // the translator copies the formula anyway; a second copy only where time is named
+    bool namesTime = false;
+    forEachNode(formula, [&](const ASTNode& node) { namesTime = namesTime || node.getType() == AST_NAME_TIME; });
+    if (!namesTime) return velkor::formulaToDialect(formula, velkor::Dialect::CLike);
     std::unique_ptr<ASTNode> copy(formula->deepCopy());
     // An explicit stack: formulas can be nested deeper than the call stack allows.
     std::vector<ASTNode*> pending{copy.get()};
