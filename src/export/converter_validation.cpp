@@ -37,27 +37,17 @@ bool logHoldsError(const SBMLErrorLog* log) {
 std::string nameOf(const ASTNode& node) { return node.getName() != nullptr ? node.getName() : ""; }
 
 struct ModelLookups {
-    explicit ModelLookups(const Model& model) {
-        for (unsigned int n = 0; n < model.getNumCompartments(); ++n) {
-            compartments.emplace(model.getCompartment(n)->getId(), model.getCompartment(n));
-        }
-        for (unsigned int n = 0; n < model.getNumSpecies(); ++n) species.emplace(model.getSpecies(n)->getId(), model.getSpecies(n));
-        for (unsigned int n = 0; n < model.getNumParameters(); ++n) {
-            parameters.emplace(model.getParameter(n)->getId(), model.getParameter(n));
-        }
-        for (unsigned int n = 0; n < model.getNumFunctionDefinitions(); ++n) {
-            functions.emplace(model.getFunctionDefinition(n)->getId(), model.getFunctionDefinition(n));
-        }
-        for (unsigned int n = 0; n < model.getNumUnitDefinitions(); ++n) {
-            unitDefinitions.emplace(model.getUnitDefinition(n)->getId(), model.getUnitDefinition(n));
-        }
-        for (unsigned int n = 0; n < model.getNumRules(); ++n) rules.emplace(model.getRule(n)->getVariable(), model.getRule(n));
-        for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
-            initialAssignments.emplace(model.getInitialAssignment(n)->getSymbol(), model.getInitialAssignment(n));
-        }
+    explicit ModelLookups(const Model& model)
+        : compartments(firstById<const Compartment>(model.getListOfCompartments(), idOf)),
+          species(firstById<const Species>(model.getListOfSpecies(), idOf)),
+          parameters(firstById<const Parameter>(model.getListOfParameters(), idOf)),
+          reactions(firstById<const Reaction>(model.getListOfReactions(), idOf)),
+          unitDefinitions(firstById<const UnitDefinition>(model.getListOfUnitDefinitions(), idOf)),
+          functions(firstById<const FunctionDefinition>(model.getListOfFunctionDefinitions(), idOf)),
+          rules(firstById<const Rule>(model.getListOfRules(), variableOf)),
+          initialAssignments(firstById<const InitialAssignment>(model.getListOfInitialAssignments(), symbolOf)) {
         for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
             const Reaction* reaction = model.getReaction(r);
-            reactions.emplace(reaction->getId(), reaction);
             // Model::getSpeciesReference: a reaction's reactants, then its products, each
             // found by its identifier or by its species
             for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts()}) {
@@ -341,17 +331,17 @@ public:
                 return count == 0;
             case AST_PLUS:
             case AST_TIMES:
-                return numbers(node, 0, count, inBody);
+                return numbers(node, inBody);
             case AST_MINUS:
             case AST_FUNCTION_ROOT:
-                return count >= 1 && count <= 2 && numbers(node, 0, count, inBody);
+                return count >= 1 && count <= 2 && numbers(node, inBody);
             case AST_DIVIDE:
             case AST_POWER:
             case AST_FUNCTION_POWER:
             case AST_FUNCTION_LOG:
-                return count == 2 && numbers(node, 0, count, inBody);
+                return count == 2 && numbers(node, inBody);
             case AST_FUNCTION:
-                return definedCall(node) && numbers(node, 0, count, inBody);
+                return definedCall(node) && numbers(node, inBody);
             case AST_FUNCTION_PIECEWISE:
                 if (inBody || count == 0) return false;
                 for (unsigned int n = 0; n < count; ++n) {
@@ -364,8 +354,9 @@ public:
     }
 
 private:
-    bool numbers(const ASTNode& node, unsigned int from, unsigned int to, bool inBody) {
-        for (unsigned int n = from; n < to; ++n) {
+    // Whether every child of the node is a number.
+    bool numbers(const ASTNode& node, bool inBody) {
+        for (unsigned int n = 0; n < node.getNumChildren(); ++n) {
             if (!number(*node.getChild(n), inBody)) return false;
         }
         return true;
@@ -380,7 +371,7 @@ private:
             case AST_RELATIONAL_GT:
             case AST_RELATIONAL_LEQ:
             case AST_RELATIONAL_LT:
-                return count == 2 && numbers(node, 0, 2, false);
+                return count == 2 && numbers(node, false);
             case AST_LOGICAL_AND:
             case AST_LOGICAL_OR:
             case AST_LOGICAL_XOR:
@@ -463,9 +454,10 @@ public:
         plain_ = model.getNumEvents() == 0 && model.getNumConstraints() == 0;
         forEachCheckedFormula(model, [&](const CheckedFormula& formula) {
             speciesOfReaction(formula.reaction);
-            forEachNode(formula.math, [&](const ASTNode& name) {
-                if (!name.isName()) return;
-                checkName(name, formula.law);
+            forEachNode(formula.math, [&](const ASTNode& node) {
+                if (!node.isName()) return;
+                const std::string name = nameOf(node);
+                checkName(node, name, formula.law);
                 if (formula.law != nullptr && !lawSpecies_) lawSpecies_ = namesSpeciesOutside(name, formula.law);
                 if (formula.target != nullptr) link(*formula.target, name, formula.law);
             });
@@ -494,7 +486,7 @@ public:
     }
 
 private:
-    void checkName(const ASTNode& node, const KineticLaw* law) {
+    void checkName(const ASTNode& node, const std::string& name, const KineticLaw* law) {
         if (level_ == 1 || math_.error || node.getType() != AST_NAME) return;
         if (node.getName() == nullptr) {
             math_.error = math_.reported = true;
@@ -503,7 +495,6 @@ private:
         const bool reactionsNamed = !(level_ == 2 && version_ == 1);
         const bool referencesNamed = level_ > 2;
         const bool referenceIdsShadow = level_ > 2 || (level_ == 2 && version_ == 5);
-        std::string name = node.getName();
         bool global = findFirst(index_.compartments, name) || findFirst(index_.species, name) ||
                       findFirst(index_.parameters, name);
         bool local = index_.localParameterIds.count(name) > 0;
@@ -535,8 +526,7 @@ private:
         }
     }
 
-    bool namesSpeciesOutside(const ASTNode& node, const KineticLaw* law) const {
-        std::string name = nameOf(node);
+    bool namesSpeciesOutside(const std::string& name, const KineticLaw* law) const {
         if (law->getParameter(name) != nullptr || findFirst(index_.species, name) == nullptr) return false;
         for (const std::string* species : inReaction_) {
             if (*species == name) return false;
@@ -544,8 +534,7 @@ private:
         return true;
     }
 
-    void link(const std::string& target, const ASTNode& node, const KineticLaw* law) {
-        std::string name = nameOf(node);
+    void link(const std::string& target, const std::string& name, const KineticLaw* law) {
         if (!findFirst(index_.reactions, name) && !index_.isAssignmentRuleVariable(name) &&
             !findFirst(index_.initialAssignments, name)) {
             return;

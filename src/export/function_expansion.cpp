@@ -22,11 +22,12 @@ const WrappedConstant wrappedConstants[] = {
     {AST_CONSTANT_FALSE, AST_LOGICAL_AND},
 };
 
-bool isWrappedConstant(ASTNodeType_t type) {
+// The wrapping of a constant of the type, or null for a type that is not wrapped.
+const WrappedConstant* wrappingOf(ASTNodeType_t constant) {
     for (const WrappedConstant& wrapped : wrappedConstants) {
-        if (type == wrapped.constant) return true;
+        if (constant == wrapped.constant) return &wrapped;
     }
-    return false;
+    return nullptr;
 }
 
 // An edit of formulas is made child by child: an edit's match tells which constant it
@@ -94,12 +95,7 @@ struct WrapConstantArguments {
     const WrappedConstant* match(const ASTNode* parent, const ASTNode& child) const {
         bool isCall = parent != nullptr && parent->getType() == AST_FUNCTION && parent->getName() != nullptr &&
                       functions.count(parent->getName()) > 0;
-        if (!isCall) return nullptr;
-        const ASTNodeType_t type = child.getType();
-        for (const WrappedConstant& wrapped : wrappedConstants) {
-            if (type == wrapped.constant) return &wrapped;
-        }
-        return nullptr;
+        return isCall ? wrappingOf(child.getType()) : nullptr;
     }
     ASTNode* replacement(const WrappedConstant& wrapped) const {
         ASTNode* wrapper = new ASTNode(wrapped.wrapper);
@@ -123,28 +119,23 @@ struct UnwrapConstants {
     ASTNode* replacement(const WrappedConstant& wrapped) const { return new ASTNode(wrapped.constant); }
 };
 
-// Whether the edits can change any formula: a formula has a wrapper of a constant, or a
-// call has a constant argument. Nothing that the conversion does between the edits makes
-// either where there was none: expansions substitute the arguments of calls, which are no
-// such constants, and copies copy what is there.
-bool editsChangeAnything(SBMLDocument* document) {
-    const UnwrapConstants unwrap;
-    bool changes = false;
-    for (SBase* element : allElements(document)) {
-        if (changes) break;
-        if (!element->isSetMath()) continue;
-        const ASTNode* formula = element->getMath();
-        changes = unwrap.match(nullptr, *formula) != nullptr;
-        forEachNode(formula, [&](const ASTNode& node) {
-            const bool call = node.getType() == AST_FUNCTION;
-            const unsigned int count = node.getNumChildren();
-            for (unsigned int i = 0; i < count && !changes; ++i) {
-                const ASTNode& child = *node.getChild(i);
-                changes = unwrap.match(&node, child) != nullptr || (call && isWrappedConstant(child.getType()));
-            }
-        });
+// Where either edit may change a formula: at a wrapper of a constant, or at a constant
+// argument of any call.
+struct EitherEdit {
+    const WrappedConstant* match(const ASTNode* parent, const ASTNode& child) const {
+        if (const WrappedConstant* wrapper = UnwrapConstants().match(parent, child)) return wrapper;
+        return parent != nullptr && parent->getType() == AST_FUNCTION ? wrappingOf(child.getType()) : nullptr;
     }
-    return changes;
+};
+
+// Whether the edits can change any formula. Nothing that the conversion does between the
+// edits makes a wrapper or a constant argument where there was none: expansions substitute
+// the arguments of calls, which are no such constants, and copies copy what is there.
+bool editsChangeAnything(SBMLDocument* document) {
+    for (SBase* element : allElements(document)) {
+        if (element->isSetMath() && editChanges(element->getMath(), EitherEdit())) return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ bool promoteLocalParameters(Model* model) {
             if (local->getTypeCode() == SBML_LOCAL_PARAMETER) promoted->setConstant(true);
             // the model adds only a parameter that has its required attributes
             if (!promoted->hasRequiredAttributes()) return false;
-            if (model->getListOfParameters()->appendAndOwn(promoted.get()) == LIBSBML_OPERATION_SUCCESS) promoted.release();
+            if (model->getListOfParameters()->appendAndOwn(promoted.get()) != LIBSBML_OPERATION_SUCCESS) return false;
+            promoted.release();
             parameterIds.insert(newId);
             takenIds.insert(newId);
             if (law->isSetMath()) const_cast<ASTNode*>(law->getMath())->renameSIdRefs(oldId, newId);
@@ -88,20 +89,12 @@ bool promoteLocalParameters(Model* model) {
 class ReactionReplacement {
 public:
     // The lookups by identifier keep the first of equal identifiers, as libSBML's do.
-    explicit ReactionReplacement(Model* model) : model_(model) {
-        for (unsigned int n = 0; n < model->getNumSpecies(); ++n) {
-            species_.emplace(model->getSpecies(n)->getId(), model->getSpecies(n));
-        }
-        for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
-            compartments_.emplace(model->getCompartment(n)->getId(), model->getCompartment(n));
-        }
-        for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
-            initialAssignments_.emplace(model->getInitialAssignment(n)->getSymbol(), model->getInitialAssignment(n));
-        }
-        for (unsigned int n = 0; n < model->getNumRules(); ++n) {
-            rules_.emplace(model->getRule(n)->getVariable(), model->getRule(n));
-        }
-    }
+    explicit ReactionReplacement(Model* model)
+        : model_(model),
+          species_(firstById<Species>(model->getListOfSpecies(), idOf)),
+          compartments_(firstById<Compartment>(model->getListOfCompartments(), idOf)),
+          initialAssignments_(firstById<InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)),
+          rules_(firstById<Rule>(model->getListOfRules(), variableOf)) {}
 
     // Every reaction becomes terms of the rate rules of its species, products before
     // reactants; then the terms are summed into the rules and the reactions removed.
@@ -267,30 +260,25 @@ bool replaceReactions(Model* model) {
 
 // ---- Initial assignments and function definitions --------------------------------------
 
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
 // libSBML's SBMLTransforms::expandInitialAssignments with its lookups made by hash:
 // libSBML 5.19 walks the model's lists to find each component's rule and initial
 // assignment, each assignment's target, and each name of each formula among the names
 // with values. The values mapped, the evaluation (libSBML's evaluateASTNode over that
 // map), the order in which assignments are tried, the passes and when they stop are
 // libSBML's.
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-
 class InitialAssignmentExpansion {
 public:
     explicit InitialAssignmentExpansion(Model* model)
-        : model_(model), l3v2_(model->getLevel() == 3 && model->getVersion() == 2) {
-        for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
-            compartments_.emplace(model->getCompartment(n)->getId(), model->getCompartment(n));
-        }
-        for (unsigned int n = 0; n < model->getNumSpecies(); ++n) species_.emplace(model->getSpecies(n)->getId(), model->getSpecies(n));
-        for (unsigned int n = 0; n < model->getNumParameters(); ++n) {
-            parameters_.emplace(model->getParameter(n)->getId(), model->getParameter(n));
-        }
-        for (unsigned int n = 0; n < model->getNumRules(); ++n) rules_.emplace(model->getRule(n)->getVariable(), model->getRule(n));
-        for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
-            const InitialAssignment* assignment = model->getInitialAssignment(n);
-            if (!initialAssignments_.emplace(assignment->getSymbol(), assignment).second) symbolsRepeat_ = true;
-        }
+        : model_(model),
+          l3v2_(model->getLevel() == 3 && model->getVersion() == 2),
+          compartments_(firstById<Compartment>(model->getListOfCompartments(), idOf)),
+          species_(firstById<Species>(model->getListOfSpecies(), idOf)),
+          parameters_(firstById<Parameter>(model->getListOfParameters(), idOf)),
+          rules_(firstById<const Rule>(model->getListOfRules(), variableOf)),
+          initialAssignments_(firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)),
+          symbolsRepeat_(initialAssignments_.size() < model->getNumInitialAssignments()) {
         for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
             Reaction* reaction = model->getReaction(r);
             for (unsigned int n = 0; n < reaction->getNumProducts(); ++n) {
@@ -482,12 +470,12 @@ private:
 
     Model* model_;
     bool l3v2_;
-    bool symbolsRepeat_ = false;
     FirstById<Compartment> compartments_;
     FirstById<Species> species_;
     FirstById<Parameter> parameters_;
     FirstById<const Rule> rules_;                            // by variable
     FirstById<const InitialAssignment> initialAssignments_;  // by symbol, as mapped
+    bool symbolsRepeat_;                                     // some symbol has two assignments
     std::unordered_map<std::string, std::vector<SpeciesReference*>> references_;  // products, then reactants
     SBMLTransforms::IdValueMap values_;
     std::unordered_set<std::string> withoutValues_;
@@ -516,7 +504,7 @@ std::unordered_set<std::string> functionNames(const ASTNode* formula) {
 // of one definition after another in passes over the formula, each definition with a walk
 // of the whole formula, until no call of a definition is left (or twice as many passes as
 // there are definitions). Here the same replacements are made by libSBML, in the same
-// order, but a definition is walked for only when the formula may call it: when it called
+// order, but a definition's walk is made only when the formula may call it: when it called
 // it at the start, or when a body that replaced a call calls it.
 class FunctionCallExpansion {
 public:

@@ -58,4 +58,20 @@ Element* findFirst(const FirstById<Element>& elements, const std::string& id) {
     return found == elements.end() ? nullptr : found->second;
 }
 
+// The first element of each key in a libSBML list (const or not, as Element is), keyed by
+// identifier or, for rules and initial assignments, by what they set.
+template <typename Element, typename List, typename Key>
+FirstById<Element> firstById(List* list, Key key) {
+    FirstById<Element> elements;
+    for (unsigned int n = 0; n < list->size(); ++n) {
+        Element* element = static_cast<Element*>(list->get(n));
+        elements.emplace(key(*element), element);
+    }
+    return elements;
+}
+
+inline const std::string& idOf(const SBase& element) { return element.getId(); }
+inline const std::string& variableOf(const Rule& rule) { return rule.getVariable(); }
+inline const std::string& symbolOf(const InitialAssignment& assignment) { return assignment.getSymbol(); }
+
 #endif

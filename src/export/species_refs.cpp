@@ -186,8 +186,7 @@ void promoteSpeciesReferenceIds(Model* model) {
     });
     if (referenceIds.empty()) return;
     const std::unordered_set<std::string> named = modelMathNamesAmong(model, referenceIds);
-    FirstById<const Rule> rules;
-    for (unsigned int n = 0; n < model->getNumRules(); ++n) rules.emplace(model->getRule(n)->getVariable(), model->getRule(n));
+    const FirstById<const Rule> rules = firstById<const Rule>(model->getListOfRules(), variableOf);
     forEachSpeciesReference(model, [&](SpeciesReference* reference) { promoteReference(model, reference, named, rules); });
 }
 

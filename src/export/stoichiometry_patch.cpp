@@ -21,12 +21,10 @@ bool hasFormula(const SBase* element) {
 // assignments the patch changes is looked up through libSBML again.
 class AssignmentLookups {
 public:
-    explicit AssignmentLookups(Model* model) : model_(model) {
-        for (unsigned int n = 0; n < model->getNumRules(); ++n) rules_.emplace(model->getRule(n)->getVariable(), model->getRule(n));
-        for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) {
-            initialAssignments_.emplace(model->getInitialAssignment(n)->getSymbol(), model->getInitialAssignment(n));
-        }
-    }
+    explicit AssignmentLookups(Model* model)
+        : model_(model),
+          rules_(firstById<const Rule>(model->getListOfRules(), variableOf)),
+          initialAssignments_(firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)) {}
 
     const Rule* rule(const std::string& id, int type) const {
         const Rule* rule = changed_.count(id) > 0 ? model_->getRule(id) : findFirst(rules_, id);
