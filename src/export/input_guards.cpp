@@ -162,11 +162,20 @@ struct ContextDeleter {
 };
 
 // ---------------------------------------------------------------------------------
-// The model: every formula it holds, with a description of its place.
+// The model: every formula it holds, with its place. A place is described in words only
+// for a refusal: a large model's formulas are listed on every conversion.
+
+enum class Place { definition, initialAssignment, rule, constraint, law, stoichiometry, trigger, delay, priority, eventAssignment };
 
 struct Formula {
     const ASTNode* math;
-    std::string owner;
+    Place place;
+    const SBase* element;  // the definition, assignment, rule, species reference or event assignment
+    unsigned int index;    // of the rule or constraint, or of the reaction or event that holds it
+    const SBase* holder;   // that reaction or event
+    // As checkFormula finds them: the number of nodes, and whether any node is a call.
+    double nodes = 0;
+    bool calls = true;
 };
 
 std::string numbered(const char* what, unsigned int index, const SBase& element) {
@@ -174,52 +183,80 @@ std::string numbered(const char* what, unsigned int index, const SBase& element)
                                       : std::string(what) + " " + std::to_string(index + 1);
 }
 
+// The formula's place in words, as a refusal names it.
+std::string ownerOf(const Formula& formula) {
+    switch (formula.place) {
+        case Place::definition:
+            return "function definition " + inQuotes(static_cast<const FunctionDefinition*>(formula.element)->getId());
+        case Place::initialAssignment:
+            return "initial assignment to " + inQuotes(static_cast<const InitialAssignment*>(formula.element)->getSymbol());
+        case Place::rule: {
+            const Rule* rule = static_cast<const Rule*>(formula.element);
+            return rule->isAssignment() ? "assignment rule for " + inQuotes(rule->getVariable())
+                   : rule->isRate()     ? "rate rule for " + inQuotes(rule->getVariable())
+                                        : "algebraic rule " + std::to_string(formula.index + 1);
+        }
+        case Place::constraint:
+            return "constraint " + std::to_string(formula.index + 1);
+        case Place::law:
+            return "kinetic law of " + numbered("reaction", formula.index, *formula.holder);
+        case Place::stoichiometry:
+            return "stoichiometry of " + inQuotes(static_cast<const SpeciesReference*>(formula.element)->getSpecies()) +
+                   " in " + numbered("reaction", formula.index, *formula.holder);
+        case Place::trigger:
+            return "trigger of " + numbered("event", formula.index, *formula.holder);
+        case Place::delay:
+            return "delay of " + numbered("event", formula.index, *formula.holder);
+        case Place::priority:
+            return "priority of " + numbered("event", formula.index, *formula.holder);
+        case Place::eventAssignment:
+            return "assignment to " + inQuotes(static_cast<const EventAssignment*>(formula.element)->getVariable()) +
+                   " in " + numbered("event", formula.index, *formula.holder);
+    }
+    return "";
+}
+
 std::vector<Formula> modelFormulas(const Model& model) {
     std::vector<Formula> formulas;
-    auto add = [&formulas](const ASTNode* math, const std::string& owner) {
-        if (math != nullptr) formulas.push_back({math, owner});
+    auto add = [&formulas](const ASTNode* math, Place place, const SBase* element, unsigned int index,
+                           const SBase* holder) {
+        if (math != nullptr) formulas.push_back({math, place, element, index, holder});
     };
     for (unsigned int i = 0; i < model.getNumFunctionDefinitions(); ++i) {
         const FunctionDefinition* definition = model.getFunctionDefinition(i);
-        add(definition->getMath(), "function definition " + inQuotes(definition->getId()));
+        add(definition->getMath(), Place::definition, definition, i, nullptr);
     }
     for (unsigned int i = 0; i < model.getNumInitialAssignments(); ++i) {
         const InitialAssignment* assignment = model.getInitialAssignment(i);
-        add(assignment->getMath(), "initial assignment to " + inQuotes(assignment->getSymbol()));
+        add(assignment->getMath(), Place::initialAssignment, assignment, i, nullptr);
     }
     for (unsigned int i = 0; i < model.getNumRules(); ++i) {
         const Rule* rule = model.getRule(i);
-        std::string owner = rule->isAssignment() ? "assignment rule for " + inQuotes(rule->getVariable())
-                            : rule->isRate()     ? "rate rule for " + inQuotes(rule->getVariable())
-                                                 : "algebraic rule " + std::to_string(i + 1);
-        add(rule->getMath(), owner);
+        add(rule->getMath(), Place::rule, rule, i, nullptr);
     }
     for (unsigned int i = 0; i < model.getNumConstraints(); ++i) {
-        add(model.getConstraint(i)->getMath(), "constraint " + std::to_string(i + 1));
+        add(model.getConstraint(i)->getMath(), Place::constraint, nullptr, i, nullptr);
     }
     for (unsigned int i = 0; i < model.getNumReactions(); ++i) {
         const Reaction* reaction = model.getReaction(i);
-        std::string name = numbered("reaction", i, *reaction);
-        if (reaction->isSetKineticLaw()) add(reaction->getKineticLaw()->getMath(), "kinetic law of " + name);
+        if (reaction->isSetKineticLaw()) add(reaction->getKineticLaw()->getMath(), Place::law, nullptr, i, reaction);
         for (unsigned int r = 0; r < reaction->getNumReactants() + reaction->getNumProducts(); ++r) {
             const SpeciesReference* reference = r < reaction->getNumReactants()
                                                     ? reaction->getReactant(r)
                                                     : reaction->getProduct(r - reaction->getNumReactants());
             if (reference->isSetStoichiometryMath()) {
-                add(reference->getStoichiometryMath()->getMath(),
-                    "stoichiometry of " + inQuotes(reference->getSpecies()) + " in " + name);
+                add(reference->getStoichiometryMath()->getMath(), Place::stoichiometry, reference, i, reaction);
             }
         }
     }
     for (unsigned int i = 0; i < model.getNumEvents(); ++i) {
         const Event* event = model.getEvent(i);
-        std::string name = numbered("event", i, *event);
-        if (event->isSetTrigger()) add(event->getTrigger()->getMath(), "trigger of " + name);
-        if (event->isSetDelay()) add(event->getDelay()->getMath(), "delay of " + name);
-        if (event->isSetPriority()) add(event->getPriority()->getMath(), "priority of " + name);
+        if (event->isSetTrigger()) add(event->getTrigger()->getMath(), Place::trigger, nullptr, i, event);
+        if (event->isSetDelay()) add(event->getDelay()->getMath(), Place::delay, nullptr, i, event);
+        if (event->isSetPriority()) add(event->getPriority()->getMath(), Place::priority, nullptr, i, event);
         for (unsigned int a = 0; a < event->getNumEventAssignments(); ++a) {
             const EventAssignment* assignment = event->getEventAssignment(a);
-            add(assignment->getMath(), "assignment to " + inQuotes(assignment->getVariable()) + " in " + name);
+            add(assignment->getMath(), Place::eventAssignment, assignment, i, event);
         }
     }
     return formulas;
@@ -286,34 +323,39 @@ std::string operatorName(const ASTNode& node) {
     return "an operation";
 }
 
-// Depth, width and the pieces that must be there, for one formula.
-void checkFormula(const Formula& formula) {
+// Depth, width and the pieces that must be there, for one formula; counts its nodes and
+// notes whether it holds a call.
+void checkFormula(Formula& formula) {
+    formula.nodes = 0;
+    formula.calls = false;
     std::vector<std::pair<const ASTNode*, unsigned int>> pending{{formula.math, 1}};
     while (!pending.empty()) {
         const ASTNode* node = pending.back().first;
         unsigned int depth = pending.back().second;
         pending.pop_back();
         if (depth > maxTreeDepth) {
-            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
+            throw GuardRefusal(ownerOf(formula) + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
                                " levels");
         }
         unsigned int children = node->getNumChildren();
         if (children > maxFormulaWidth) {
-            throw GuardRefusal(formula.owner + ": formula with more than " + std::to_string(maxFormulaWidth) +
+            throw GuardRefusal(ownerOf(formula) + ": formula with more than " + std::to_string(maxFormulaWidth) +
                                " operands in one operation");
         }
         ASTNodeType_t type = node->getType();
+        formula.nodes += 1;
+        formula.calls = formula.calls || type == AST_FUNCTION;
         if (type == AST_UNKNOWN) {
-            throw GuardRefusal(formula.owner + ": formula with an operation that has no operator");
+            throw GuardRefusal(ownerOf(formula) + ": formula with an operation that has no operator");
         }
         if (type == AST_LAMBDA && children <= node->getNumBvars()) {
-            throw GuardRefusal(formula.owner + " has no body");
+            throw GuardRefusal(ownerOf(formula) + " has no body");
         }
         if (node->isBvar() && (node->getName() == nullptr || *node->getName() == '\0')) {
-            throw GuardRefusal(formula.owner + " has an argument without a name");
+            throw GuardRefusal(ownerOf(formula) + " has an argument without a name");
         }
         if (children < fewestChildren(type)) {
-            throw GuardRefusal(formula.owner + ": formula applies '" + operatorName(*node) + "' to " +
+            throw GuardRefusal(ownerOf(formula) + ": formula applies '" + operatorName(*node) + "' to " +
                                std::to_string(children) + " argument(s), fewer than it takes");
         }
         for (unsigned int i = 0; i < children; ++i) pending.emplace_back(node->getChild(i), depth + 1);
@@ -471,13 +513,15 @@ void checkFunctionDefinitions(const Model& model, const std::vector<Formula>& fo
     }
     for (const Formula& formula : formulas) {
         if (count == 0) break;
+        // without calls, the formula stays as checkFormula found it, within maxTreeDepth
+        if (!formula.calls && formula.nodes <= maxExpandedNodes) continue;
         Expansion size = expand(formula.math);
         if (size.nodes > maxExpandedNodes) {
-            throw GuardRefusal(formula.owner + ": formula grows past " + std::to_string(static_cast<long>(maxExpandedNodes)) +
+            throw GuardRefusal(ownerOf(formula) + ": formula grows past " + std::to_string(static_cast<long>(maxExpandedNodes)) +
                                " nodes when its function calls are expanded");
         }
         if (size.depth > maxTreeDepth) {
-            throw GuardRefusal(formula.owner + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
+            throw GuardRefusal(ownerOf(formula) + ": formula nested deeper than " + std::to_string(maxTreeDepth) +
                                " levels when its function calls are expanded");
         }
     }
@@ -567,6 +611,19 @@ void checkAssignmentCycles(const Model& model) {
     }
 }
 
+// Every formula of the model checked by checkFormula; a refusal takes the model's formulas
+// apart first.
+void checkFormulas(std::vector<Formula>& formulas) {
+    try {
+        for (Formula& formula : formulas) checkFormula(formula);
+    } catch (const GuardRefusal&) {
+        // Any other formula may be as deep (Level 1 formulas are parsed from their text
+        // only now); none of them is freed by recursion.
+        for (const Formula& formula : formulas) dismantle(formula.math);
+        throw;
+    }
+}
+
 }  // namespace
 
 void guardInputFile(const std::string& path) {
@@ -606,26 +663,16 @@ void guardModelMath(SBMLDocument& document) {
     const Model* model = document.getModel();
     if (model == nullptr) return;
     std::vector<Formula> formulas = modelFormulas(*model);
-    try {
-        for (const Formula& formula : formulas) checkFormula(formula);
-    } catch (const GuardRefusal&) {
-        // Any other formula may be as deep (Level 1 formulas are parsed from their text
-        // only now); none of them is freed by recursion.
-        for (const Formula& formula : formulas) dismantle(formula.math);
-        throw;
-    }
-}
-
-void guardModelDependencies(const SBMLDocument& document) {
-    const Model* model = document.getModel();
-    if (model == nullptr) return;
-    checkFunctionDefinitions(*model, modelFormulas(*model));
-    checkAssignmentCycles(*model);
+    checkFormulas(formulas);
 }
 
 void guardModel(SBMLDocument& document) {
-    guardModelMath(document);
-    guardModelDependencies(document);
+    const Model* model = document.getModel();
+    if (model == nullptr) return;
+    std::vector<Formula> formulas = modelFormulas(*model);
+    checkFormulas(formulas);
+    checkFunctionDefinitions(*model, formulas);
+    checkAssignmentCycles(*model);
 }
 
 }  // namespace velkor

@@ -63,13 +63,11 @@ void guardInputFile(const std::string& path);
 // apart here without recursion, so that freeing the document stays safe.
 void guardModelMath(SBMLDocument& document);
 
-// Also after the read, on the model: function definitions call neither themselves nor
-// each other in a cycle, nest calls at most maxCallDepth deep and expand to at most
-// maxExpandedNodes nodes and maxTreeDepth levels; assignment rules and initial
-// assignments form no cycle. Linear in the size of the model's math.
-void guardModelDependencies(const SBMLDocument& document);
-
-// Everything that the conversion needs: guardModelMath, then guardModelDependencies.
+// Everything that the conversion needs: guardModelMath and, on the model, that function
+// definitions call neither themselves nor each other in a cycle, nest calls at most
+// maxCallDepth deep and expand to at most maxExpandedNodes nodes and maxTreeDepth levels,
+// and that assignment rules and initial assignments form no cycle. Linear in the size of
+// the model's math.
 void guardModel(SBMLDocument& document);
 
 // Stops with the R error "Cannot read '<path>': <reason>." followed by `consequence`
