@@ -106,10 +106,11 @@ enum ReplacedCheck : unsigned int {
     SubstanceUnits = 20608,               // the substance units of a species
     ParameterUnits = 20701,               // the units of a parameter
 };
+// (and libSBML's 10214, ApplyCiMustBeUserFunction: a call that names no function definition)
 const std::unordered_set<unsigned int> generalChecksMadeHere = {
-    ConstantSpeciesInReaction, InitialisedUndefined, AssignedTwice,              AssignedUndefined,
-    RatedUndefined,            ConstantAssigned,     ConstantRated,              DependencyCycle,
-    ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
+    ApplyCiMustBeUserFunction,  ConstantSpeciesInReaction, InitialisedUndefined, AssignedTwice,
+    AssignedUndefined,          RatedUndefined,            ConstantAssigned,     ConstantRated,
+    DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
 const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
 // Made here because libSBML's units validator works out the units of every formula first,
 // which these checks of attributes do not need.
@@ -455,6 +456,7 @@ public:
         forEachCheckedFormula(model, [&](const CheckedFormula& formula) {
             speciesOfReaction(formula.reaction);
             forEachNode(formula.math, [&](const ASTNode& node) {
+                if (node.getType() == AST_FUNCTION) checkCall(node);
                 if (!node.isName()) return;
                 const std::string name = nameOf(node);
                 checkName(node, name, formula.law);
@@ -474,6 +476,9 @@ public:
 
     // A kinetic law naming a species that its reaction lacks.
     bool lawSpeciesNotInReaction() const { return lawSpecies_; }
+
+    // A call that names no function definition (libSBML looks at the outermost calls only).
+    bool undefinedCall() const { return undefinedCall_; }
 
     // libSBML links an assignment's target, or a reaction, to every reaction, assignment
     // rule variable and initial assignment symbol its formula names, and reports a chain of
@@ -508,6 +513,10 @@ private:
         if (global || findFirst(index_.reactions, name)) return;
         if (referenceIdsShadow && index_.speciesReferenceIds.count(name) > 0) return;
         if (law == nullptr || law->getParameter(name) == nullptr) report(LocalParameterOutOfScope);
+    }
+
+    void checkCall(const ASTNode& node) {
+        if (level_ > 1 && (node.getName() == nullptr || !findFirst(index_.functions, node.getName()))) undefinedCall_ = true;
     }
 
     void report(unsigned int check) {
@@ -552,6 +561,7 @@ private:
     FamilyOutcome math_;
     bool plain_ = true;
     bool lawSpecies_ = false;
+    bool undefinedCall_ = false;
     std::vector<const std::string*> inReaction_;
     std::unordered_map<std::string, std::size_t> nodeOf_;
     std::vector<std::pair<std::size_t, std::size_t>> links_;
@@ -559,7 +569,9 @@ private:
 
 bool generalFindings(const Model& model, const ModelLookups& index, const FormulaFindings& formulas) {
     bool cyclesChecked = model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1);
-    return assignedTwice(model) || initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
+    const bool callsChecked = reportsError(ApplyCiMustBeUserFunction, model.getLevel(), model.getVersion());
+    return (callsChecked && formulas.undefinedCall()) || assignedTwice(model) ||
+           initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
            speciesReferenceFindings(model, index) || formulas.lawSpeciesNotInReaction() ||
            (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));
 }
