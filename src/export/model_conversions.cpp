@@ -518,6 +518,10 @@ public:
 
     void expand(ASTNode* formula) const {
         std::unordered_set<std::string> called = functionNames(formula);
+        // a formula that calls no definition stays as it is, and libSBML's closing check
+        // would find no call: no second walk
+        if (std::none_of(called.begin(), called.end(), [&](const std::string& name) { return ids_.count(name) > 0; }))
+            return;
         unsigned int passes = 0;
         do {
             for (unsigned int n = 0; n < definitions_->size(); ++n) {
