@@ -2,6 +2,7 @@
 // either hand R a model handle or print a summary of the model.
 #include "access/model_handle.h"
 #include "export/input_guards.h"
+#include "export/sbml_reading.h"
 #include "r_warning.h"
 
 #include <iomanip>
@@ -21,8 +22,7 @@ std::unique_ptr<SBMLDocument> readFile(SEXP file, std::string& path, const std::
                                        bool forQueries = false) {
     path = Rcpp::as<std::string>(file);
     velkor::refuseUnlessGuarded(path, consequence, [&] { velkor::guardInputFile(path); });
-    SBMLReader reader;
-    std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(path));
+    std::unique_ptr<SBMLDocument> document = velkor::readSBMLFile(path);
     if (forQueries) {
         velkor::refuseUnlessGuarded(path, consequence, [&] { velkor::guardModelMath(*document); });
     }

@@ -25,6 +25,7 @@
 #include "export/model_conversions.h"
 #include "export/queries.h"
 #include "export/reserved_names.h"
+#include "export/sbml_reading.h"
 #include "export/species_refs.h"
 #include "export/stoichiometry_patch.h"
 
@@ -111,8 +112,7 @@ const std::string nothingWritten = "Nothing was written.";
 // stops when a guard refuses it, libSBML reports errors or the document holds no model.
 std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
     velkor::refuseUnlessGuarded(input, nothingWritten, [&] { velkor::guardInputFile(input); });
-    SBMLReader reader;
-    std::unique_ptr<SBMLDocument> document(reader.readSBMLFromFile(input));
+    std::unique_ptr<SBMLDocument> document = velkor::readSBMLFile(input);
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) + document->getNumErrors(LIBSBML_SEV_FATAL);
     if (errors > 0) {
         Rcpp::Rcerr << "Encountered the following SBML errors:" << std::endl;

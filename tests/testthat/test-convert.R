@@ -104,6 +104,25 @@ test_that("a gzip-compressed file is read like a plain one", {
   expect_identical(readLines(compressed_out), readLines(plain_out))
 })
 
+test_that("reading a file leaves R's locale as it was, on success and on refusal", {
+  collate <- Sys.getlocale("LC_COLLATE")
+  on.exit(Sys.setlocale("LC_COLLATE", collate), add = TRUE)
+  # categories set one by one, as R sets them, so that the read has a locale to switch from
+  if (!nzchar(suppressWarnings(Sys.setlocale("LC_COLLATE", "C.UTF-8")))) skip("no C.UTF-8 locale")
+  expected <- Sys.getlocale()
+  expect_false(identical(expected, "C"))
+  converted <- run_conversion(example_model(), tempfile(fileext = ".R"))
+  expect_identical(converted$error, NA_character_)
+  expect_identical(Sys.getlocale(), expected)
+  broken <- tempfile(fileext = ".xml")
+  writeLines("<sbml xmlns='http://www.sbml.org/sbml/level3/version1/core' level='3' version='1'><model><listOfSpecies><species id='S' compartment='c' initialAmount='x'/></listOfSpecies></model></sbml>", broken)
+  refused <- run_conversion(broken, tempfile(fileext = ".R"))
+  expect_false(is.na(refused$error))
+  expect_identical(Sys.getlocale(), expected)
+  capture.output(model <- getModel(example_model()))
+  expect_identical(Sys.getlocale(), expected)
+})
+
 test_that("calls of function definitions pass their arguments by position, constants included", {
   # f(a, b) := a - b and choose(cond, x, y) := piecewise(x, cond, y), called in rules and
   # initial assignments with swapped arguments and with the constants pi and false, in a
