@@ -99,17 +99,21 @@ public:
     // Every reaction becomes terms of the rate rules of its species, products before
     // reactants; then the terms are summed into the rules and the reactions removed.
     bool run() {
-        std::vector<std::pair<std::string, std::unique_ptr<ASTNode>>> terms;
+        std::vector<Term> terms;
         for (unsigned int r = 0; r < model_->getNumReactions(); ++r) {
             Reaction* reaction = model_->getReaction(r);
             if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
+            const bool lawWellFormed = reaction->getKineticLaw()->getMath()->isWellFormedASTNode();
             unsigned int products = reaction->getNumProducts(), reactants = reaction->getNumReactants();
             for (unsigned int n = 0; n < products; ++n) {
                 bool last = reactants == 0 && n + 1 == products;
-                if (!addTerm(terms, reaction, reaction->getProduct(n)->getSpecies(), false, last)) return false;
+                if (!addTerm(terms, reaction, lawWellFormed, reaction->getProduct(n)->getSpecies(), false, last)) return false;
             }
             for (unsigned int n = 0; n < reactants; ++n) {
-                if (!addTerm(terms, reaction, reaction->getReactant(n)->getSpecies(), true, n + 1 == reactants)) return false;
+                if (!addTerm(terms, reaction, lawWellFormed, reaction->getReactant(n)->getSpecies(), true,
+                             n + 1 == reactants)) {
+                    return false;
+                }
             }
         }
         if (!sumIntoRateRules(terms)) return false;
@@ -118,8 +122,16 @@ public:
     }
 
 private:
-    bool addTerm(std::vector<std::pair<std::string, std::unique_ptr<ASTNode>>>& terms, Reaction* reaction,
-                 const std::string& speciesId, bool isReactant, bool takesRate) {
+    // A term of a species' rate, and whether libSBML would take it as well formed: the
+    // nodes made here are, so it is when the formulas it copies are.
+    struct Term {
+        std::string species;
+        std::unique_ptr<ASTNode> formula;
+        bool wellFormed;
+    };
+
+    bool addTerm(std::vector<Term>& terms, Reaction* reaction, bool lawWellFormed, const std::string& speciesId,
+                 bool isReactant, bool takesRate) {
         Species* species = findFirst(species_, speciesId);
         if (species == nullptr) return false;
         Compartment* compartment = findFirst(compartments_, species->getCompartment());
@@ -145,17 +157,19 @@ private:
             perTime->addChild(size);
         }
         std::unique_ptr<ASTNode> term(new ASTNode(AST_TIMES));
-        term->addChild(stoichiometry(reference, isReactant));
+        bool stoichiometryWellFormed = true;
+        term->addChild(stoichiometry(reference, isReactant, stoichiometryWellFormed));
         term->addChild(perTime);
-        terms.emplace_back(speciesId, std::move(term));
+        terms.push_back({speciesId, std::move(term), lawWellFormed && stoichiometryWellFormed});
         return true;
     }
 
     // The stored stoichiometry; else the formula of the initial assignment or assignment
     // rule of the reference's identifier, or its stoichiometryMath; else 1. Negated for
-    // a reactant.
-    ASTNode* stoichiometry(SpeciesReference* reference, bool isReactant) {
+    // a reactant. wellFormed tells whether a formula copied is well formed.
+    ASTNode* stoichiometry(SpeciesReference* reference, bool isReactant, bool& wellFormed) {
         std::unique_ptr<ASTNode> value;
+        const ASTNode* source = nullptr;
         if (reference->isSetStoichiometry()) {
             value.reset(new ASTNode(AST_REAL));
             value->setValue(reference->getStoichiometry());
@@ -164,12 +178,16 @@ private:
             const InitialAssignment* assignment = findFirst(initialAssignments_, id);
             const Rule* rule = findFirst(rules_, id);
             if (assignment != nullptr) {
-                if (assignment->isSetMath()) value.reset(assignment->getMath()->deepCopy());
+                if (assignment->isSetMath()) source = assignment->getMath();
             } else if (rule != nullptr && rule->getTypeCode() == SBML_ASSIGNMENT_RULE) {
-                if (rule->isSetMath()) value.reset(rule->getMath()->deepCopy());
+                if (rule->isSetMath()) source = rule->getMath();
             }
         } else if (reference->isSetStoichiometryMath() && reference->getStoichiometryMath()->isSetMath()) {
-            value.reset(reference->getStoichiometryMath()->getMath()->deepCopy());
+            source = reference->getStoichiometryMath()->getMath();
+        }
+        if (source != nullptr) {
+            value.reset(source->deepCopy());
+            wellFormed = source->isWellFormedASTNode();
         }
         if (!value) {
             value.reset(new ASTNode(AST_REAL));
@@ -184,52 +202,56 @@ private:
     // Each term joins the rate rule of its species (none for a boundary species): a new
     // rule takes the first term, and every further term is added to the rule's formula,
     // (formula) + term. Rules are made in the order of their first terms.
-    bool sumIntoRateRules(std::vector<std::pair<std::string, std::unique_ptr<ASTNode>>>& terms) {
+    bool sumIntoRateRules(std::vector<Term>& terms) {
         struct Sum {
             RateRule* rule;
             std::unique_ptr<ASTNode> formula;
+            bool wellFormed;
         };
         std::vector<Sum> sums;
         std::unordered_map<std::string, size_t> sumOf;
-        for (auto& term : terms) {
-            if (findFirst(species_, term.first)->getBoundaryCondition()) continue;
-            auto existing = sumOf.find(term.first);
+        for (Term& term : terms) {
+            if (findFirst(species_, term.species)->getBoundaryCondition()) continue;
+            auto existing = sumOf.find(term.species);
             if (existing != sumOf.end()) {
-                addTo(sums[existing->second].formula, std::move(term.second));
+                Sum& sum = sums[existing->second];
+                addTo(sum.formula, std::move(term.formula));
+                sum.wellFormed = sum.wellFormed && term.wellFormed;
                 continue;
             }
-            Rule* first = findFirst(rules_, term.first);
+            Rule* first = findFirst(rules_, term.species);
             if (first != nullptr && first->getTypeCode() == SBML_RATE_RULE) {
                 // a rate rule the model had: its formula is the start of the sum
-                std::unique_ptr<ASTNode> formula(first->isSetMath() ? first->getMath()->deepCopy() : nullptr);
-                if (!formula) return false;
-                addTo(formula, std::move(term.second));
-                sumOf.emplace(term.first, sums.size());
-                sums.push_back({static_cast<RateRule*>(first), std::move(formula)});
+                if (!first->isSetMath()) return false;
+                std::unique_ptr<ASTNode> formula(first->getMath()->deepCopy());
+                addTo(formula, std::move(term.formula));
+                sumOf.emplace(term.species, sums.size());
+                sums.push_back({static_cast<RateRule*>(first), std::move(formula),
+                                term.wellFormed && first->getMath()->isWellFormedASTNode()});
                 continue;
             }
             RateRule* rule = model_->createRateRule();
-            if (rule->setVariable(term.first) != LIBSBML_OPERATION_SUCCESS) return false;
+            if (rule->setVariable(term.species) != LIBSBML_OPERATION_SUCCESS) return false;
             if (first == nullptr) {
-                rules_.emplace(term.first, rule);
-                sumOf.emplace(term.first, sums.size());
-                sums.push_back({rule, std::move(term.second)});
+                rules_.emplace(term.species, rule);
+                sumOf.emplace(term.species, sums.size());
+                sums.push_back({rule, std::move(term.formula), term.wellFormed});
             } else {
                 // the variable's first rule is not a rate rule, so libSBML finds no rate
                 // rule to add to and makes a rule for every term
-                if (rule->setMath(term.second.get()) != LIBSBML_OPERATION_SUCCESS) return false;
+                if (rule->setMath(term.formula.get()) != LIBSBML_OPERATION_SUCCESS) return false;
             }
         }
         for (Sum& sum : sums) {
-            if (!giveMath(sum.rule, *sum.formula)) return false;
+            if (!sum.wellFormed || !giveMath(sum.rule, *sum.formula)) return false;
         }
         return true;
     }
 
     // Sets the rule's formula as setMath does, without copying the whole tree: the rule
-    // copies the top node alone, and then takes over the formula's subtrees.
+    // copies the top node alone, and then takes over the formula's subtrees. setMath
+    // refuses a formula that is not well formed; the caller has made sure that it is.
     static bool giveMath(Rule* rule, ASTNode& formula) {
-        if (!formula.isWellFormedASTNode()) return false;
         ASTNode subtrees;
         formula.swapChildren(&subtrees);
         bool set = rule->setMath(&formula) == LIBSBML_OPERATION_SUCCESS;
