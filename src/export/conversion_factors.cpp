@@ -3,11 +3,13 @@
 #include "export/queries.h"
 #include "export/species_refs.h"
 
+#include <unordered_set>
+
 namespace {
 
 // The species that some reaction has among its reactants or products.
-std::set<std::string> reactingSpecies(const Model* model) {
-    std::set<std::string> species;
+std::unordered_set<std::string> reactingSpecies(const Model* model) {
+    std::unordered_set<std::string> species;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         const Reaction* reaction = model->getReaction(r);
         for (unsigned int k = 0; k < reaction->getNumReactants(); ++k) species.insert(reaction->getReactant(k)->getSpecies());
@@ -22,7 +24,12 @@ ConversionFactorList speciesConversionFactors(const Model* model) {
     ConversionFactorList factors;
     if (model == nullptr) return factors;
     const std::string modelFactor = model->isSetConversionFactor() ? model->getConversionFactor() : std::string();
-    const std::set<std::string> reacting = reactingSpecies(model);
+    bool anyFactor = !modelFactor.empty();
+    for (unsigned int i = 0; i < model->getNumSpecies() && !anyFactor; ++i) {
+        anyFactor = model->getSpecies(i)->isSetConversionFactor();
+    }
+    if (!anyFactor) return factors;
+    const std::unordered_set<std::string> reacting = reactingSpecies(model);
     const ModelIndex rules = indexModel(model);
     for (unsigned int i = 0; i < model->getNumSpecies(); ++i) {
         const Species* species = model->getSpecies(i);
@@ -64,9 +71,11 @@ ReactionRateList reactionRateFormulas(const Model* model) {
 }
 
 void applyConversionFactors(Model* model, const ConversionFactorList& factors) {
-    if (model == nullptr) return;
+    if (model == nullptr || factors.empty()) return;
+    // the factors change formulas only, so the rules stay where the index found them
+    const ModelIndex index = indexModel(model);
     for (const auto& entry : factors) {
-        const int position = rateRuleIndex(model, entry.first);
+        const int position = rateRuleIndex(index, entry.first);
         if (position < 0) continue;
         Rule* rule = model->getRule(position);
         if (!rule->isSetMath()) continue;
