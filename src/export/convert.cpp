@@ -22,6 +22,7 @@
 #include "export/converter_validation.h"
 #include "export/function_expansion.h"
 #include "export/input_guards.h"
+#include "export/model_elements.h"
 #include "export/model_conversions.h"
 #include "export/queries.h"
 #include "export/reserved_names.h"
@@ -159,11 +160,10 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     // 4. Species driven by a rate rule, as the input spells them.
     // (a species' rule is the first rule with its identifier, as libSBML finds it)
     rateRuleSpecies.clear();
-    const ModelIndex rules = indexModel(model);
+    const FirstById<const Rule> firstRules = firstById<const Rule>(model->getListOfRules(), variableOf);
     for (unsigned int n = 0; n < model->getNumSpecies(); ++n) {
         const std::string& id = model->getSpecies(n)->getIdAttribute();
-        auto first = rules.firstRule.find(id);
-        const Rule* rule = first == rules.firstRule.end() ? nullptr : model->getRule(first->second);
+        const Rule* rule = findFirst(firstRules, id);
         if (rule != nullptr && rule->getTypeCode() == SBML_RATE_RULE && rule->isSetMath()) rateRuleSpecies.insert(id);
     }
 
