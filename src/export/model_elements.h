@@ -1,13 +1,17 @@
 // Walks over a model without recursion and without libSBML's list walks: every element
-// below an SBML object, every node of a formula, and the first element of each identifier.
+// below an SBML object, every node of a formula, the first element of each identifier, and
+// the references to renamed identifiers.
 #ifndef VELKOR_EXPORT_MODEL_ELEMENTS_H
 #define VELKOR_EXPORT_MODEL_ELEMENTS_H
 
 #include <sbml/SBMLTypes.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 LIBSBML_CPP_NAMESPACE_USE
@@ -68,6 +72,113 @@ FirstById<Element> firstById(List* list, Key key) {
         elements.emplace(key(*element), element);
     }
     return elements;
+}
+
+// ---- Renaming references ----------------------------------------------------------------
+
+namespace detail {
+
+// What libSBML's renameSIdRefs may change in a core element without package plugins: the
+// identifiers that its attributes refer to, and the names in its formula. False for any
+// other element (of a package, or with plugins), which may refer to anything.
+inline bool referencedIds(const SBase* element, std::vector<std::string>& ids) {
+    if (element->getNumPlugins() > 0 || element->getPackageName() != "core") return false;
+    switch (element->getTypeCode()) {
+        case SBML_COMPARTMENT: {
+            const Compartment* compartment = static_cast<const Compartment*>(element);
+            ids.push_back(compartment->getCompartmentType());
+            ids.push_back(compartment->getOutside());
+            break;
+        }
+        case SBML_SPECIES: {
+            const Species* species = static_cast<const Species*>(element);
+            ids.push_back(species->getSpeciesType());
+            ids.push_back(species->getCompartment());
+            ids.push_back(species->getConversionFactor());
+            break;
+        }
+        case SBML_SPECIES_REFERENCE:
+        case SBML_MODIFIER_SPECIES_REFERENCE:
+            ids.push_back(static_cast<const SimpleSpeciesReference*>(element)->getSpecies());
+            break;
+        case SBML_REACTION:
+            ids.push_back(static_cast<const Reaction*>(element)->getCompartment());
+            break;
+        case SBML_ASSIGNMENT_RULE:
+        case SBML_RATE_RULE:
+        case SBML_ALGEBRAIC_RULE: {
+            const Rule* rule = static_cast<const Rule*>(element);
+            // a formula kept as text is parsed by libSBML for each identifier
+            if (!rule->isSetMath() && rule->isSetFormula()) return false;
+            ids.push_back(rule->getVariable());
+            break;
+        }
+        case SBML_INITIAL_ASSIGNMENT:
+            ids.push_back(static_cast<const InitialAssignment*>(element)->getSymbol());
+            break;
+        case SBML_EVENT_ASSIGNMENT:
+            ids.push_back(static_cast<const EventAssignment*>(element)->getVariable());
+            break;
+        case SBML_MODEL:
+            ids.push_back(static_cast<const Model*>(element)->getConversionFactor());
+            break;
+        case SBML_KINETIC_LAW:
+        case SBML_CONSTRAINT:
+        case SBML_DELAY:
+        case SBML_PRIORITY:
+        case SBML_TRIGGER:
+        case SBML_STOICHIOMETRY_MATH:
+        case SBML_FUNCTION_DEFINITION:
+        case SBML_UNIT_DEFINITION:
+        case SBML_UNIT:
+        case SBML_EVENT:
+        case SBML_LIST_OF:
+        case SBML_COMPARTMENT_TYPE:
+        case SBML_SPECIES_TYPE:
+        case SBML_PARAMETER:
+        case SBML_LOCAL_PARAMETER:
+            break;
+        default:
+            return false;
+    }
+    if (element->isSetMath()) {
+        forEachNode(element->getMath(), [&](const ASTNode& node) {
+            ASTNodeType_t type = node.getType();
+            if ((type == AST_NAME || type == AST_FUNCTION || type == AST_UNKNOWN) && node.getName() != nullptr) {
+                ids.push_back(node.getName());
+            }
+        });
+    }
+    return true;
+}
+
+}  // namespace detail
+
+// Renames the references to each old identifier (first) as libSBML's renameSIdRefs does,
+// one rename after another in the given order, in every one of the elements; no new
+// identifier may be an old one. libSBML would ask every element about every rename; each
+// element is asked here only about the identifiers it refers to, where that is known.
+inline void renameReferences(const std::vector<SBase*>& elements,
+                             const std::vector<std::pair<std::string, std::string>>& renames) {
+    std::unordered_map<std::string, std::size_t> firstRename;  // a later rename of an identifier finds nothing
+    for (std::size_t n = 0; n < renames.size(); ++n) firstRename.emplace(renames[n].first, n);
+    std::vector<std::string> ids;
+    std::vector<std::size_t> asked;
+    for (SBase* element : elements) {
+        ids.clear();
+        asked.clear();
+        if (detail::referencedIds(element, ids)) {
+            for (const std::string& id : ids) {
+                auto found = firstRename.find(id);
+                if (found != firstRename.end()) asked.push_back(found->second);
+            }
+            std::sort(asked.begin(), asked.end());
+            asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        } else {
+            for (std::size_t n = 0; n < renames.size(); ++n) asked.push_back(n);
+        }
+        for (std::size_t n : asked) element->renameSIdRefs(renames[n].first, renames[n].second);
+    }
 }
 
 inline const std::string& idOf(const SBase& element) { return element.getId(); }

@@ -5,7 +5,9 @@
 
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -185,18 +187,26 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     const std::set<std::string> reserved = reservedWordsFor(format);
 
     const std::vector<SBase*> elements = allElements(model);
+    auto needsNewName = [&](const SBase* item, bool& formRefused) {
+        if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) return false;
+        const std::string& id = item->getIdAttribute();
+        formRefused = refusedForForm(id, *entry);
+        return reserved.count(id) > 0 || formRefused;
+    };
+    bool formRefused = false;
+    if (std::none_of(elements.begin(), elements.end(), [&](const SBase* item) { return needsNewName(item, formRefused); })) {
+        return;
+    }
 
-    std::set<std::string> used;
+    std::unordered_set<std::string> used;
     for (SBase* item : elements) {
         if (item->isSetIdAttribute()) used.insert(item->getIdAttribute());
     }
 
     std::vector<std::pair<std::string, std::string>> renames;
     for (SBase* item : elements) {
-        if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) continue;
+        if (!needsNewName(item, formRefused)) continue;
         const std::string oldId = item->getIdAttribute();
-        const bool formRefused = refusedForForm(oldId, *entry);
-        if (reserved.count(oldId) == 0 && !formRefused) continue;
         std::string newId = firstNewName(oldId, formRefused);
         while (used.count(newId) != 0 || reserved.count(newId) != 0) newId += "_";
         used.insert(newId);
@@ -205,9 +215,10 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     }
 
     // References follow only once every element carries its new identifier.
+    std::vector<SBase*> referring{model};
+    referring.insert(referring.end(), elements.begin(), elements.end());
+    renameReferences(referring, renames);
     for (const auto& rename : renames) {
-        model->renameSIdRefs(rename.first, rename.second);
-        for (SBase* item : elements) item->renameSIdRefs(rename.first, rename.second);
         renameMap[rename.second] = rename.first;
         Rcpp::Rcout << "Renamed " << rename.first << " to " << rename.second
                     << ": the name is reserved in " << format << "." << std::endl;

@@ -144,9 +144,10 @@ std::vector<StandIn> prepareReactionReplacement(Model* model) {
 
 void finishReactionReplacement(Model* model, std::vector<StandIn>& standIns) {
     if (model == nullptr || standIns.empty()) return;
-    const std::vector<SBase*> elements = allElements(model);
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const StandIn& entry : standIns) renames.emplace_back(entry.standIn, entry.id);
+    renameReferences(allElements(model), renames);
     for (StandIn& entry : standIns) {
-        for (SBase* element : elements) element->renameSIdRefs(entry.standIn, entry.id);
         Parameter* parameter = model->getParameter(entry.standIn);
         if (parameter != nullptr) parameter->setId(entry.id);
         AssignmentRule* rule = model->getAssignmentRule(entry.id);

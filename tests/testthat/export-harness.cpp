@@ -42,8 +42,8 @@ std::string plainText(const ASTNode* tree) {
 }  // namespace
 
 // Renames for the format; returns the identifiers of all elements afterwards (element name,
-// a blank, the identifier), the model's math (rules, event triggers and assignments) and
-// renameMap.
+// a blank, the identifier), the model's math (rules, event triggers and assignments), the
+// compartment of each species ("S in C") and renameMap.
 // [[Rcpp::export]]
 Rcpp::List renameInModel(std::string sbml, std::string format) {
     std::unique_ptr<SBMLDocument> document = readModel(sbml);
@@ -69,6 +69,12 @@ Rcpp::List renameInModel(std::string sbml, std::string format) {
             math.push_back(assignment->getVariable() + " = " + plainText(assignment->getMath()));
         }
     }
+    // what elements refer to by attribute: each species' compartment
+    std::vector<std::string> references;
+    for (unsigned int n = 0; n < model->getNumSpecies(); ++n) {
+        const Species* species = model->getSpecies(n);
+        references.push_back(species->getIdAttribute() + " in " + species->getCompartment());
+    }
     Rcpp::CharacterVector renames(renameMap.size());
     Rcpp::CharacterVector newIds(renameMap.size());
     int k = 0;
@@ -78,7 +84,7 @@ Rcpp::List renameInModel(std::string sbml, std::string format) {
     }
     renames.attr("names") = newIds;
     return Rcpp::List::create(Rcpp::Named("ids") = ids, Rcpp::Named("math") = math,
-                              Rcpp::Named("renameMap") = renames);
+                              Rcpp::Named("references") = references, Rcpp::Named("renameMap") = renames);
 }
 
 // The derivative of an infix formula by a variable ("time" for the csymbol time) in R's

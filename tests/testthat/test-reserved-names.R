@@ -194,3 +194,31 @@ test_that("the R file names renamed identifiers as the input does, and runs in d
   expect_equal(unname(solution[, "if"]), 1 + c(0, 1, 2) / 4, tolerance = 1e-4)
   expect_equal(unname(solution[, "B"]), (1 + c(0, 1, 2) / 4)^2, tolerance = 1e-4)
 })
+
+test_that("many renamed identifiers are followed in every reference, and the R file runs", {
+  # thirty species that R refuses for their leading underscore, in the compartment "in" (an
+  # R word), each decaying at the rate "next" (another), d_Sn/dt = -next * _Sn
+  ids <- sprintf("_S%d", 1:30)
+  model <- sbml_model(
+    compartments = compartment_xml("in", size = 2),
+    species = paste0(vapply(ids, species_xml, "", compartment = "in"), collapse = ""),
+    parameters = parameter_xml("next", 0.5),
+    rules = paste0(vapply(ids, function(id) rate_rule_xml(id, apply_ml("times", cn(-1), ci("next"), ci(id))), ""),
+                   collapse = ""))
+  capture.output(renamed <- export_harness()$renameInModel(model, "R"))
+  expect_equal(renamed$references, sprintf("x%s in in_", ids))
+  expect_equal(renamed$math, sprintf("x%s = -1 * next_ * x%s", ids, ids))
+  result <- convert_sbml_to_r(model)
+  expect_equal(result$error, NA_character_)
+  expect_equal(result$warnings, character())
+  expect_equal(result$console, c("Renamed in to in_: the name is reserved in R.",
+                                 sprintf("Renamed %s to x%s: the name is reserved in R.", ids, ids),
+                                 "Renamed next to next_: the name is reserved in R.",
+                                 "Conversion completed.", "Number of ODEs - 30"))
+  skip_if_not_installed("deSolve")
+  generated <- source_model(result$path)
+  solution <- with(generated, deSolve::ode(InitialAmounts, c(0, 2), massBalances, parameters,
+                                           rtol = 1e-10, atol = 1e-12))
+  expect_equal(colnames(solution), c("time", ids))
+  expect_equal(unname(solution[2, ids] / solution[1, ids]), rep(exp(-1), 30), tolerance = 1e-6)
+})
