@@ -83,8 +83,13 @@ StoichiometryPatch::~StoichiometryPatch() = default;
 
 StoichiometryPatch buildStoichiometryPatch(Model* model) {
     StoichiometryPatch patch;
-    AssignmentLookups lookups(model);
-    forEachSpeciesReference(model, [&](SpeciesReference* reference) { patchReference(model, reference, patch, lookups); });
+    // only references with an identifier are looked up
+    std::unique_ptr<AssignmentLookups> lookups;
+    forEachSpeciesReference(model, [&](SpeciesReference* reference) {
+        if (!reference->isSetId()) return;
+        if (!lookups) lookups.reset(new AssignmentLookups(model));
+        patchReference(model, reference, patch, *lookups);
+    });
     return patch;
 }
 
