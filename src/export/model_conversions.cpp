@@ -525,9 +525,9 @@ std::unordered_set<std::string> functionNames(const ASTNode* formula) {
 // libSBML's SBMLTransforms::replaceFD over a list of definitions, which replaces the calls
 // of one definition after another in passes over the formula, each definition with a walk
 // of the whole formula, until no call of a definition is left (or twice as many passes as
-// there are definitions). Here the same replacements are made by libSBML, in the same
-// order, but a definition's walk is made only when the formula may call it: when it called
-// it at the start, or when a body that replaced a call calls it.
+// there are definitions). Here the same replacements are made in the same order (see
+// replaceCalls), but a definition's walk is made only when the formula may call it: when it
+// called it at the start, or when a body that replaced a call calls it.
 class FunctionCallExpansion {
 public:
     explicit FunctionCallExpansion(const ListOfFunctionDefinitions* definitions) : definitions_(definitions) {
@@ -549,7 +549,7 @@ public:
             for (unsigned int n = 0; n < definitions_->size(); ++n) {
                 const FunctionDefinition* definition = definitions_->get(n);
                 if (called.count(definition->getId()) == 0) continue;
-                SBMLTransforms::replaceFD(formula, definition, &skipNone_);
+                replaceCalls(formula, definition);
                 called.insert(bodyCalls_[n].begin(), bodyCalls_[n].end());
             }
             ++passes;
@@ -557,6 +557,39 @@ public:
     }
 
 private:
+    // libSBML's SBMLTransforms::replaceFD: every call of the definition, from the top down,
+    // becomes a copy of its body in which each argument name is replaced by the call's
+    // argument in turn (libSBML's replaceArgument); calls inside the result are replaced
+    // too. libSBML then copies that result into the call's node; here the node takes over
+    // its subtrees instead, which leaves the same tree.
+    static void replaceCalls(ASTNode* formula, const FunctionDefinition* definition) {
+        const std::string& id = definition->getId();
+        std::vector<ASTNode*> pending{formula};
+        while (!pending.empty()) {
+            ASTNode* node = pending.back();
+            pending.pop_back();
+            if (node->getName() != nullptr && id == node->getName() && node->isFunction()) {
+                substituteBody(node, definition);
+            }
+            for (unsigned int n = node->getNumChildren(); n > 0; --n) pending.push_back(node->getChild(n - 1));
+        }
+    }
+
+    // libSBML's SBMLTransforms::replaceBvars, but moving the substituted body into the call.
+    static void substituteBody(ASTNode* call, const FunctionDefinition* definition) {
+        if (!definition->isSetMath() || definition->getBody() == nullptr) return;
+        ASTNode body(AST_UNKNOWN);
+        body = *definition->getBody();
+        const unsigned int arguments = definition->getMath()->getNumBvars();
+        for (unsigned int n = 0; n < arguments && n < call->getNumChildren(); ++n) {
+            body.replaceArgument(definition->getArgument(n)->getName(), call->getChild(n));
+        }
+        ASTNode subtrees(AST_UNKNOWN);
+        body.swapChildren(&subtrees);
+        *call = body;
+        call->swapChildren(&subtrees);
+    }
+
     // libSBML asks only user function nodes
     bool callsDefinition(const ASTNode* formula) const {
         bool calls = false;
@@ -569,7 +602,6 @@ private:
     const ListOfFunctionDefinitions* definitions_;
     std::unordered_set<std::string> ids_;
     std::vector<std::unordered_set<std::string>> bodyCalls_;  // by position
-    IdList skipNone_;
 };
 
 // Every formula of the model outside the function definitions has its calls replaced by
