@@ -313,6 +313,7 @@ public:
     }
 
     void run() {
+        collectNamed();
         mapValues();
         bool bail = false;
         unsigned int count;
@@ -363,7 +364,50 @@ private:
         return noRule && noAssignment;
     }
 
-    void value(const std::string& id, double number, bool set) { values_.insert(std::make_pair(id, ValueSet(number, set))); }
+    // The names that an evaluation can look up: those of the initial assignments' formulas,
+    // and, for each name, those of the formulas that libSBML evaluates for it when its value
+    // is unknown (its rule, initial assignment or reaction's kinetic law; the stoichiometry
+    // formula of a reference) and of the function definitions' bodies; the compartments,
+    // whose sizes the species' values read. Only these are mapped: libSBML maps every
+    // component into an ordered map, each evaluation looks up only names it meets, and a
+    // name mapped or not gives the same value when the map holds none of them (NaN).
+    void collectNamed() {
+        std::vector<const ASTNode*> pending;
+        for (unsigned int n = 0; n < model_->getNumInitialAssignments(); ++n) {
+            pending.push_back(model_->getInitialAssignment(n)->getMath());
+        }
+        for (unsigned int n = 0; n < model_->getNumFunctionDefinitions(); ++n) {
+            pending.push_back(model_->getFunctionDefinition(n)->getMath());
+        }
+        for (unsigned int n = 0; n < model_->getNumCompartments(); ++n) named_.insert(model_->getCompartment(n)->getId());
+        const FirstById<const Reaction> reactions = firstById<const Reaction>(model_->getListOfReactions(), idOf);
+        auto formulasOf = [&](const std::string& name) {
+            if (const Rule* rule = findFirst(rules_, name)) pending.push_back(rule->getMath());
+            if (const InitialAssignment* assignment = findFirst(initialAssignments_, name)) {
+                pending.push_back(assignment->getMath());
+            }
+            const Reaction* reaction = findFirst(reactions, name);
+            if (reaction != nullptr && reaction->isSetKineticLaw()) pending.push_back(reaction->getKineticLaw()->getMath());
+            auto references = references_.find(name);
+            if (references == references_.end()) return;
+            for (const SpeciesReference* reference : references->second) {
+                if (reference->isSetStoichiometryMath()) pending.push_back(reference->getStoichiometryMath()->getMath());
+            }
+        };
+        while (!pending.empty()) {
+            const ASTNode* formula = pending.back();
+            pending.pop_back();
+            forEachNode(formula, [&](const ASTNode& node) {
+                if (node.getType() == AST_NAME && node.getName() != nullptr && named_.insert(node.getName()).second) {
+                    formulasOf(node.getName());
+                }
+            });
+        }
+    }
+
+    void value(const std::string& id, double number, bool set) {
+        if (named_.count(id) > 0) values_.insert(std::make_pair(id, ValueSet(number, set)));
+    }
     void noValue(const std::string& id) {
         withoutValues_.insert(id);
         value(id, NaN, false);
@@ -432,6 +476,7 @@ private:
     // stoichiometry lacks a value below Level 3.
     void mapReference(const SpeciesReference* reference, bool byMath, bool unsetLacksValue) {
         const std::string& id = reference->getId();
+        if (named_.count(id) == 0) return;
         if (usesInitialValue(id) && !byMath) {
             if (!reference->isSetStoichiometry() && unsetLacksValue) {
                 noValue(id);
@@ -499,6 +544,7 @@ private:
     FirstById<const InitialAssignment> initialAssignments_;  // by symbol, as mapped
     bool symbolsRepeat_;                                     // some symbol has two assignments
     std::unordered_map<std::string, std::vector<SpeciesReference*>> references_;  // products, then reactants
+    std::unordered_set<std::string> named_;  // see collectNamed
     SBMLTransforms::IdValueMap values_;
     std::unordered_set<std::string> withoutValues_;
 };
