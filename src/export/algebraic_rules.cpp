@@ -266,6 +266,11 @@ void removeNaNInitialAssignments(Model* model) {
 
 void solveLinearAlgebraicRules(Model* model) {
     if (model == nullptr) return;
+    bool anyAlgebraic = false;
+    for (unsigned int i = 0; i < model->getNumRules() && !anyAlgebraic; ++i) {
+        anyAlgebraic = model->getRule(i)->isAlgebraic() && model->getRule(i)->isSetMath();
+    }
+    if (!anyAlgebraic) return;
     std::set<std::string> undetermined = undeterminedVariables(model);
     std::set<std::string> levelOne = levelOneVariables(model);
     while (solveOneRule(model, undetermined, levelOne)) {
