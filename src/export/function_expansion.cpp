@@ -70,7 +70,7 @@ bool editChanges(const ASTNode* formula, const Edit& edit) {
 // unless the changed formula could be set as the element's new one.
 template <typename Edit>
 void editEveryFormula(SBMLDocument* document, const Edit& edit) {
-    for (SBase* element : allElements(document)) {
+    for (SBase* element : elementsWithMath(document)) {
         if (!element->isSetMath() || !editChanges(element->getMath(), edit)) continue;
         ASTNode* formula = const_cast<ASTNode*>(element->getMath());
         ASTNode root(AST_PLUS);
@@ -132,7 +132,7 @@ struct EitherEdit {
 // edits makes a wrapper or a constant argument where there was none: expansions substitute
 // the arguments of calls, which are no such constants, and copies copy what is there.
 bool editsChangeAnything(SBMLDocument* document) {
-    for (SBase* element : allElements(document)) {
+    for (SBase* element : elementsWithMath(document)) {
         if (element->isSetMath() && editChanges(element->getMath(), EitherEdit())) return true;
     }
     return false;

@@ -48,15 +48,15 @@ std::unordered_set<std::string> modelScopeIds(Model* model) {
 // of element already has makes the model invalid, which libSBML's converters would find
 // in their next validation: such a model is left to them.
 bool promoteLocalParameters(Model* model) {
-    std::unordered_set<std::string> parameterIds;
-    for (unsigned int n = 0; n < model->getNumParameters(); ++n) parameterIds.insert(model->getParameter(n)->getId());
-    std::unordered_set<std::string> takenIds;
     bool anyLocal = false;
     for (unsigned int r = 0; r < model->getNumReactions() && !anyLocal; ++r) {
         const Reaction* reaction = model->getReaction(r);
         anyLocal = reaction->isSetKineticLaw() && reaction->getKineticLaw()->getNumParameters() > 0;
     }
-    if (anyLocal) takenIds = modelScopeIds(model);
+    if (!anyLocal) return true;
+    std::unordered_set<std::string> parameterIds;
+    for (unsigned int n = 0; n < model->getNumParameters(); ++n) parameterIds.insert(model->getParameter(n)->getId());
+    std::unordered_set<std::string> takenIds = modelScopeIds(model);
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         Reaction* reaction = model->getReaction(r);
         if (!reaction->isSetKineticLaw()) continue;
@@ -655,7 +655,7 @@ private:
 bool expandFunctionDefinitions(Model* model) {
     if (model->getNumFunctionDefinitions() == 0) return true;
     FunctionCallExpansion expansion(model->getListOfFunctionDefinitions());
-    for (SBase* element : allElements(model)) {
+    for (SBase* element : elementsWithMath(model)) {
         if (element->getTypeCode() == SBML_FUNCTION_DEFINITION || !element->isSetMath()) continue;
         expansion.expand(const_cast<ASTNode*>(element->getMath()));
     }

@@ -27,6 +27,43 @@ inline std::vector<SBase*> allElements(SBase* root) {
     return elements;
 }
 
+// The elements below root that hold a formula, in an order that callers must not rely on.
+// A document without packages has them all in its model's lists, which are read directly;
+// otherwise they are found among all the elements that getAllElements lists (a package may
+// add elements with formulas anywhere).
+inline std::vector<SBase*> elementsWithMath(SBase* root) {
+    std::vector<SBase*> elements;
+    auto add = [&elements](SBase* element) {
+        if (element != nullptr && element->isSetMath()) elements.push_back(element);
+    };
+    const SBMLDocument* document = root->getSBMLDocument();
+    Model* model = document != nullptr ? const_cast<Model*>(document->getModel()) : nullptr;
+    const bool coreOnly = document != nullptr && document->getNumPlugins() == 0 && model != nullptr &&
+                          (root == document || root == model);
+    if (!coreOnly) {
+        for (SBase* element : allElements(root)) add(element);
+        return elements;
+    }
+    for (unsigned int n = 0; n < model->getNumFunctionDefinitions(); ++n) add(model->getFunctionDefinition(n));
+    for (unsigned int n = 0; n < model->getNumInitialAssignments(); ++n) add(model->getInitialAssignment(n));
+    for (unsigned int n = 0; n < model->getNumRules(); ++n) add(model->getRule(n));
+    for (unsigned int n = 0; n < model->getNumConstraints(); ++n) add(model->getConstraint(n));
+    for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
+        Reaction* reaction = model->getReaction(r);
+        add(reaction->getKineticLaw());
+        for (unsigned int n = 0; n < reaction->getNumReactants(); ++n) add(reaction->getReactant(n)->getStoichiometryMath());
+        for (unsigned int n = 0; n < reaction->getNumProducts(); ++n) add(reaction->getProduct(n)->getStoichiometryMath());
+    }
+    for (unsigned int e = 0; e < model->getNumEvents(); ++e) {
+        Event* event = model->getEvent(e);
+        add(event->getTrigger());
+        add(event->getDelay());
+        add(event->getPriority());
+        for (unsigned int n = 0; n < event->getNumEventAssignments(); ++n) add(event->getEventAssignment(n));
+    }
+    return elements;
+}
+
 // Visits every node of a formula (none for a null one), parents before children and
 // children in order.
 template <typename Visit>
