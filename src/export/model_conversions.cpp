@@ -33,11 +33,20 @@ std::string promotedId(const std::unordered_set<std::string>& parameterIds, cons
     return id;
 }
 
+// Whether the element lies inside a kinetic law. In a document without packages only a
+// law's parameters and their list can; the other elements' parents need not be asked.
+bool insideKineticLaw(SBase* element, bool coreOnly) {
+    const int type = element->getTypeCode();
+    const bool mayBe = !coreOnly || type == SBML_PARAMETER || type == SBML_LOCAL_PARAMETER || type == SBML_LIST_OF;
+    return mayBe && element->getAncestorOfType(SBML_KINETIC_LAW) != nullptr;
+}
+
 // The identifiers of the model's elements outside kinetic laws.
 std::unordered_set<std::string> modelScopeIds(Model* model) {
+    const bool coreOnly = model->getSBMLDocument() != nullptr && model->getSBMLDocument()->getNumPlugins() == 0;
     std::unordered_set<std::string> ids;
     for (SBase* element : allElements(model)) {
-        if (!element->isSetIdAttribute() || element->getAncestorOfType(SBML_KINETIC_LAW) != nullptr) continue;
+        if (!element->isSetIdAttribute() || insideKineticLaw(element, coreOnly)) continue;
         ids.insert(element->getIdAttribute());
     }
     return ids;
