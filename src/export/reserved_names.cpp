@@ -186,7 +186,6 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     if (entry == nullptr) return;
     const std::set<std::string> reserved = reservedWordsFor(format);
 
-    const std::vector<SBase*> elements = allElements(model);
     auto needsNewName = [&](const SBase* item, bool& formRefused) {
         if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) return false;
         const std::string& id = item->getIdAttribute();
@@ -194,6 +193,26 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
         return reserved.count(id) > 0 || formRefused;
     };
     bool formRefused = false;
+    auto anyNeedsNewName = [&](const ListOf* list) {
+        for (unsigned int n = 0; n < list->size(); ++n) {
+            if (needsNewName(list->get(n), formRefused)) return true;
+        }
+        return false;
+    };
+    // In a document without packages the elements of the kinds renamed are those of these
+    // lists; most models rename nothing, and are left without listing every element.
+    if (model->getSBMLDocument() != nullptr && model->getSBMLDocument()->getNumPlugins() == 0) {
+        bool any = anyNeedsNewName(model->getListOfCompartments()) || anyNeedsNewName(model->getListOfSpecies()) ||
+                   anyNeedsNewName(model->getListOfParameters()) || anyNeedsNewName(model->getListOfReactions());
+        for (unsigned int r = 0; r < model->getNumReactions() && !any; ++r) {
+            const Reaction* reaction = model->getReaction(r);
+            any = anyNeedsNewName(reaction->getListOfReactants()) || anyNeedsNewName(reaction->getListOfProducts()) ||
+                  (reaction->isSetKineticLaw() && anyNeedsNewName(reaction->getKineticLaw()->getListOfParameters()));
+        }
+        if (!any) return;
+    }
+
+    const std::vector<SBase*> elements = allElements(model);
     if (std::none_of(elements.begin(), elements.end(), [&](const SBase* item) { return needsNewName(item, formRefused); })) {
         return;
     }
