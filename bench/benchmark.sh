@@ -7,8 +7,9 @@
 # It installs velkor from this tree into a temporary library, generates the models with
 # ../shared/perf/gen_sbml.py (or the generator named by GEN_SBML), with and without power
 # laws, and runs each measurement in a fresh process: the read in a small C++ program
-# (readSBMLFromFile and nothing else), the conversion through R, each three times, keeping
-# the fastest. Peak memory is the process's maximum resident size as /usr/bin/time reports it.
+# (readSBMLFromFile and nothing else), the conversion through R, in three rounds over all
+# measurements, keeping each one's fastest. Peak memory is the process's maximum resident
+# size as /usr/bin/time reports it, the largest of the three.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 generator=${GEN_SBML:-$here/../shared/perf/gen_sbml.py}
@@ -29,34 +30,57 @@ MAKEFLAGS="-j$(nproc)" R CMD INSTALL --no-docs --no-html --library="$work" "$her
   { cat "$work/install.log"; exit 1; }
 g++ -O2 -o "$work/read_sbml" "$here/bench/read_sbml.cpp" $(pkg-config --cflags --libs libsbml)
 
-# "seconds peak-KB" of one command, run three times: the fewest seconds (as the command
-# reports them on its last line) and the largest peak, so that a busy moment of the machine
-# does not decide a ratio.
-measure() {
-  local best="" peak=0
-  for run in 1 2 3; do
-    /usr/bin/time -f "%M" -o "$work/peak" "$@" > "$work/out" 2> "$work/err" ||
-      { cat "$work/err" >&2; echo "NA NA"; return; }
-    local seconds
-    seconds=$(tail -n 1 "$work/out")
-    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$seconds; fi
-    [ "$(cat "$work/peak")" -gt "$peak" ] && peak=$(cat "$work/peak")
+# One run of a command: appends "key seconds peak-KB" to the results (the seconds as the
+# command reports them on its last line, the peak as /usr/bin/time reports it).
+run_once() {
+  local key=$1
+  shift
+  /usr/bin/time -f "%M" -o "$work/peak" "$@" > "$work/out" 2> "$work/err" ||
+    { cat "$work/err" >&2; echo "$key NA NA" >> "$work/results"; return; }
+  echo "$key $(tail -n 1 "$work/out") $(cat "$work/peak")" >> "$work/results"
+}
+
+for n in "${sizes[@]}"; do
+  for power in none some; do
+    python3 "$generator" "$n" --power "$power" > "$work/model-$n-$power.xml"
   done
-  echo "$best $peak"
+done
+
+# Three rounds over every measurement, each the read and the conversions in every format:
+# a spell in which the machine is slower falls on one run of a measurement, not on all three.
+: > "$work/results"
+for round in 1 2 3; do
+  for n in "${sizes[@]}"; do
+    for power in none some; do
+      model="$work/model-$n-$power.xml"
+      run_once "$n $power read" "$work/read_sbml" "$model"
+      for format in $formats; do
+        run_once "$n $power $format" Rscript --vanilla -e "
+          .libPaths(c('$work', .libPaths())); suppressMessages(library(velkor))
+          output <- tempfile()
+          seconds <- system.time(capture.output(convertReactions('$model', output, '$format')))[['elapsed']]
+          cat(seconds, '\n')"
+      done
+    done
+  done
+done
+
+# The fewest seconds and the largest peak of each measurement.
+best() {
+  awk -v key="$1" '$1 " " $2 " " $3 == key {
+      if ($4 == "NA") { na = 1; next }
+      if (s == "" || $4 < s) s = $4
+      if ($5 > p) p = $5
+    }
+    END { if (na || s == "") print "NA NA"; else print s, p }' "$work/results"
 }
 
 printf '%-8s %-6s %-9s %8s %9s %7s %9s %10s %7s\n' reactions power format read_s convert_s ratio read_MB convert_MB mem_x
 for n in "${sizes[@]}"; do
   for power in none some; do
-    model="$work/model-$n-$power.xml"
-    python3 "$generator" "$n" --power "$power" > "$model"
-    read -r read_s read_kb <<< "$(measure "$work/read_sbml" "$model")"
+    read -r read_s read_kb <<< "$(best "$n $power read")"
     for format in $formats; do
-      read -r convert_s convert_kb <<< "$(measure Rscript --vanilla -e "
-        .libPaths(c('$work', .libPaths())); suppressMessages(library(velkor))
-        output <- tempfile()
-        seconds <- system.time(capture.output(convertReactions('$model', output, '$format')))[['elapsed']]
-        cat(seconds, '\n')")"
+      read -r convert_s convert_kb <<< "$(best "$n $power $format")"
       awk -v n="$n" -v p="$power" -v f="$format" -v rs="$read_s" -v cs="$convert_s" -v rk="$read_kb" -v ck="$convert_kb" \
         'BEGIN { printf "%-8s %-6s %-9s %8.2f %9.2f %7.1f %9.0f %10.0f %7.1f\n", n, p, f, rs, cs, cs / rs, rk / 1024, ck / 1024, ck / rk }'
     done
