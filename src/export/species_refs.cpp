@@ -32,10 +32,20 @@ struct PromotedTerm {
 // Merges the repeated species of one list (reactants or products) of a reaction.
 void mergeList(Model* model, Reaction* reaction, bool reactants) {
     const unsigned int count = reactants ? reaction->getNumReactants() : reaction->getNumProducts();
-    if (count == 0) return;
+    if (count < 2) return;
     auto referenceAt = [&](unsigned int k) {
         return reactants ? reaction->getReactant(k) : reaction->getProduct(k);
     };
+    // a short list without a species twice, the common case, has nothing to merge
+    if (count <= 8) {
+        bool repeated = false;
+        for (unsigned int k = 1; k < count && !repeated; ++k) {
+            for (unsigned int j = 0; j < k && !repeated; ++j) {
+                repeated = referenceAt(j)->getSpecies() == referenceAt(k)->getSpecies();
+            }
+        }
+        if (!repeated) return;
+    }
 
     std::vector<std::string> order;
     std::map<std::string, std::vector<unsigned int>> positions;
