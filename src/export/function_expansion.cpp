@@ -71,7 +71,7 @@ bool editChanges(const ASTNode* formula, const Edit& edit) {
 template <typename Edit>
 void editEveryFormula(SBMLDocument* document, const Edit& edit) {
     for (SBase* element : elementsWithMath(document)) {
-        if (!element->isSetMath() || !editChanges(element->getMath(), edit)) continue;
+        if (!editChanges(element->getMath(), edit)) continue;
         ASTNode* formula = const_cast<ASTNode*>(element->getMath());
         ASTNode root(AST_PLUS);
         root.addChild(moveFormula(formula));
@@ -133,7 +133,7 @@ struct EitherEdit {
 // the arguments of calls, which are no such constants, and copies copy what is there.
 bool editsChangeAnything(SBMLDocument* document) {
     for (SBase* element : elementsWithMath(document)) {
-        if (element->isSetMath() && editChanges(element->getMath(), EitherEdit())) return true;
+        if (editChanges(element->getMath(), EitherEdit())) return true;
     }
     return false;
 }

@@ -665,7 +665,7 @@ bool expandFunctionDefinitions(Model* model) {
     if (model->getNumFunctionDefinitions() == 0) return true;
     FunctionCallExpansion expansion(model->getListOfFunctionDefinitions());
     for (SBase* element : elementsWithMath(model)) {
-        if (element->getTypeCode() == SBML_FUNCTION_DEFINITION || !element->isSetMath()) continue;
+        if (element->getTypeCode() == SBML_FUNCTION_DEFINITION) continue;
         expansion.expand(const_cast<ASTNode*>(element->getMath()));
     }
     for (unsigned int n = model->getNumFunctionDefinitions(); n-- > 0;) {

@@ -186,16 +186,14 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     if (entry == nullptr) return;
     const std::set<std::string> reserved = reservedWordsFor(format);
 
-    auto needsNewName = [&](const SBase* item, bool& formRefused) {
+    auto needsNewName = [&](const SBase* item) {
         if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) return false;
         const std::string& id = item->getIdAttribute();
-        formRefused = refusedForForm(id, *entry);
-        return reserved.count(id) > 0 || formRefused;
+        return reserved.count(id) > 0 || refusedForForm(id, *entry);
     };
-    bool formRefused = false;
     auto anyNeedsNewName = [&](const ListOf* list) {
         for (unsigned int n = 0; n < list->size(); ++n) {
-            if (needsNewName(list->get(n), formRefused)) return true;
+            if (needsNewName(list->get(n))) return true;
         }
         return false;
     };
@@ -213,9 +211,11 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     }
 
     const std::vector<SBase*> elements = allElements(model);
-    if (std::none_of(elements.begin(), elements.end(), [&](const SBase* item) { return needsNewName(item, formRefused); })) {
-        return;
+    std::vector<SBase*> renamed;
+    for (SBase* item : elements) {
+        if (needsNewName(item)) renamed.push_back(item);
     }
+    if (renamed.empty()) return;
 
     std::unordered_set<std::string> used;
     for (SBase* item : elements) {
@@ -223,10 +223,9 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     }
 
     std::vector<std::pair<std::string, std::string>> renames;
-    for (SBase* item : elements) {
-        if (!needsNewName(item, formRefused)) continue;
+    for (SBase* item : renamed) {
         const std::string oldId = item->getIdAttribute();
-        std::string newId = firstNewName(oldId, formRefused);
+        std::string newId = firstNewName(oldId, refusedForForm(oldId, *entry));
         while (used.count(newId) != 0 || reserved.count(newId) != 0) newId += "_";
         used.insert(newId);
         item->setIdAttribute(newId);
