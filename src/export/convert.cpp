@@ -297,7 +297,10 @@ ConversionRoute runConversion(const std::string& input, const std::string& outpu
     // 22. The writer that the format names.
     for (const FormatWriter& entry : formatWriters) {
         if (format == entry.format) {
-            entry.writer(document.get(), output);
+            {
+                velkor::ClassicLocale classic;
+                entry.writer(document.get(), output);
+            }
             return route;
         }
     }

@@ -61,7 +61,7 @@ void writePiecewiseLines(std::ostream& out, PiecewiseList& list) {
 
 // Adds to names what ubiquity has no equivalent for in tree, as it will be written.
 void scanUnsupported(const ASTNode* tree, std::vector<std::string>& names) {
-    velkor::ubiquityUnsupportedNode(velkor::expandedCopy(tree).get(), names);
+    velkor::withExpansion(tree, [&names](const ASTNode* expanded) { velkor::ubiquityUnsupportedNode(expanded, names); });
 }
 
 const ASTNode* ruleMath(const Rule* rule) {

@@ -3,7 +3,8 @@
 // through a walk of its own at the end of this file, into the syntax of ubiquity.
 //
 // Every text producer works on a deep copy of the caller's tree, rewrites that copy in up to
-// five stages and hands it to libSBML's L3 infix writer:
+// five stages and hands it to libSBML's L3 infix writer (a tree that no stage changes is
+// handed over as it stands):
 //   1. expandMathML replaces MathML constructs that no target has by equivalents that all of
 //      them have;
 //   2. rewriteForDialect adapts the tree to one target;
@@ -19,6 +20,8 @@
 // ownership of the operands they are given and return a new node that the caller owns.
 #ifndef VELKOR_FORMULA_FORMULA_H
 #define VELKOR_FORMULA_FORMULA_H
+
+#include "classic_locale.h"
 
 #include <sbml/SBMLTypes.h>
 
@@ -224,6 +227,44 @@ inline ASTNode* expandRoot(const ASTNode* node) {
   return opNode(AST_POWER, copyOfChild(node, 1), reciprocal(copyOfChild(node, 0)));
 }
 
+// Whether expandMathML rewrites node itself (its operands aside).
+inline bool rewrittenByExpansion(const ASTNode* node) {
+  const ASTNodeType_t type = node->getType();
+  const unsigned int n = node->getNumChildren();
+  switch (type) {
+    case AST_PLUS:
+    case AST_TIMES:
+    case AST_LOGICAL_AND:
+    case AST_LOGICAL_OR:
+      return n <= 1;
+    case AST_LOGICAL_XOR:
+      return n <= 1 || n >= 3;
+    case AST_FUNCTION_MIN:
+    case AST_FUNCTION_MAX:
+      return n == 1;
+    case AST_NAME_AVOGADRO:
+    case AST_CONSTANT_E:
+      return true;
+    case AST_FUNCTION_LOG:
+    case AST_FUNCTION_ROOT:
+    case AST_FUNCTION_QUOTIENT:
+    case AST_FUNCTION_REM:
+    case AST_LOGICAL_IMPLIES:
+      return n == 2;
+    default:
+      return n >= 1 && (inverseTrigName(type) != nullptr || inverseReciprocalTrigName(type) != nullptr ||
+                        reciprocalTrigOf(type) != AST_UNKNOWN);
+  }
+}
+
+// Whether expandMathML leaves node and every node below it as they are.
+inline bool keptByExpansion(const ASTNode* node) {
+  if (rewrittenByExpansion(node)) return false;
+  for (unsigned int i = 0; i < node->getNumChildren(); ++i)
+    if (!keptByExpansion(node->getChild(i))) return false;
+  return true;
+}
+
 }  // namespace detail
 
 // Rewrites node (children first) into constructs that every target has. Returns node itself,
@@ -231,6 +272,7 @@ inline ASTNode* expandRoot(const ASTNode* node) {
 inline ASTNode* expandMathML(ASTNode* node) {
   if (node == nullptr) return nullptr;
   detail::rewriteChildren(node, [](ASTNode* child) { return expandMathML(child); });
+  if (!detail::rewrittenByExpansion(node)) return node;
 
   const ASTNodeType_t type = node->getType();
   const unsigned int n = node->getNumChildren();
@@ -590,9 +632,63 @@ inline std::unique_ptr<ASTNode> expandedCopy(const ASTNode* tree) {
   return std::unique_ptr<ASTNode>(expanded);
 }
 
-// The text of tree in the dialect; "" for a null tree. The caller's tree is not changed.
+namespace detail {
+
+// Whether no rewrite changes node or a node below it in the dialect, so that libSBML's
+// writer gives the tree's text as it stands: sums and products of two or more operands,
+// differences, quotients, names, calls of functions the model defines, powers where the
+// dialect keeps x^y and its base as it stands, and finite numbers not below zero, where
+// numbers may be written as they stand (not in a dialect of floating-point literals).
+inline bool plainInDialect(const ASTNode* node, const DialectRules& rules, bool numbers) {
+  const unsigned int n = node->getNumChildren();
+  switch (node->getType()) {
+    case AST_PLUS:
+    case AST_TIMES:
+      if (n < 2) return false;
+      break;
+    case AST_MINUS:
+      // a unary minus of a unary minus is put in parentheses
+      if (n == 1 && node->getChild(0)->getType() == AST_MINUS && node->getChild(0)->getNumChildren() == 1) return false;
+      break;
+    case AST_DIVIDE:
+    case AST_FUNCTION:
+      break;
+    case AST_NAME:
+    case AST_NAME_TIME:
+      return true;
+    case AST_POWER:
+    case AST_FUNCTION_POWER:
+      if (rules.powerCall != nullptr || rules.floatPowerBase) return false;
+      break;
+    case AST_INTEGER:
+    case AST_REAL:
+    case AST_REAL_E:
+      return numbers && !rules.floatLiterals && std::isfinite(node->getValue()) && !std::signbit(node->getValue());
+    default:
+      return false;
+  }
+  for (unsigned int i = 0; i < n; ++i)
+    if (!plainInDialect(node->getChild(i), rules, numbers)) return false;
+  return true;
+}
+
+}  // namespace detail
+
+// What read makes of tree (not null) after expandMathML: of the tree itself when the
+// expansion keeps it, else of an expanded copy. The caller's tree is not changed.
+template <typename Read>
+inline auto withExpansion(const ASTNode* tree, Read read) -> decltype(read(tree)) {
+  if (detail::keptByExpansion(tree)) return read(tree);
+  return read(expandedCopy(tree).get());
+}
+
+// The text of tree in the dialect; "" for a null tree. The caller's tree is not changed: a
+// tree that a rewrite changes is rewritten in a copy. Numbers are written by libSBML only
+// in the "C" locale (see numbersAsText).
 inline std::string formulaToDialect(const ASTNode* tree, Dialect dialect) {
   if (tree == nullptr) return "";
+  if (detail::plainInDialect(tree, detail::dialectRules(dialect), ClassicLocale::inForce()))
+    return detail::l3Text(tree);
   std::unique_ptr<ASTNode> current = expandedCopy(tree);
   // A condition at the root becomes a number: 1 * (condition).
   if (current->isBoolean()) current.reset(opNode(AST_TIMES, realNode(1.0), current.release()));
@@ -809,7 +905,7 @@ inline std::string formulaToUbiquityBare(const ASTNode* node) {
 // not changed.
 inline std::string formulaToUbiquity(const ASTNode* tree) {
   if (tree == nullptr) return formulaToUbiquityNode(nullptr);
-  return formulaToUbiquityNode(expandedCopy(tree).get());
+  return withExpansion(tree, [](const ASTNode* expanded) { return formulaToUbiquityNode(expanded); });
 }
 
 // Appends to names, in pre-order, an entry for every construct below node that ubiquity has

@@ -104,7 +104,7 @@ test_that("a gzip-compressed file is read like a plain one", {
   expect_identical(readLines(compressed_out), readLines(plain_out))
 })
 
-test_that("reading a file leaves R's locale as it was, on success and on refusal", {
+test_that("reading and writing leave R's locale as it was, and R code in between runs in it", {
   collate <- Sys.getlocale("LC_COLLATE")
   on.exit(Sys.setlocale("LC_COLLATE", collate), add = TRUE)
   # categories set one by one, as R sets them, so that the read has a locale to switch from
@@ -121,6 +121,19 @@ test_that("reading a file leaves R's locale as it was, on success and on refusal
   expect_identical(Sys.getlocale(), expected)
   capture.output(model <- getModel(example_model()))
   expect_identical(Sys.getlocale(), expected)
+  # a warning raised while the file is written, and the handler that takes it, see R's locale
+  seen <- character()
+  for (warn in c(0, 2)) {
+    withr::with_options(list(warn = warn), try(silent = TRUE, withCallingHandlers(
+      capture.output(convertReactions(model_with_undefined_parameter(), tempfile(fileext = ".R"), "R")),
+      warning = function(w) {
+        seen <<- c(seen, Sys.getlocale())
+        if (warn == 0) invokeRestart("muffleWarning")
+      }
+    )))
+    expect_identical(Sys.getlocale(), expected)
+  }
+  expect_identical(seen, rep(expected, 2))
 })
 
 test_that("calls of function definitions pass their arguments by position, constants included", {
