@@ -62,11 +62,35 @@ struct ModelLookups {
             const KineticLaw* law = reaction->getKineticLaw();
             for (unsigned int n = 0; n < law->getNumParameters(); ++n) localParameterIds.insert(law->getParameter(n)->getId());
         }
+        markKinds(compartments, CompartmentId);
+        markKinds(species, SpeciesId);
+        markKinds(parameters, ParameterId);
+        markKinds(reactions, ReactionId);
+        markKinds(speciesReferences, SpeciesReferenceKey);
+        markKinds(speciesReferenceIds, SpeciesReferenceId);
+        markKinds(localParameterIds, LocalParameterId);
+        markKinds(initialAssignments, InitialAssignmentSymbol);
+        for (const auto& entry : rules) {
+            if (entry.second->isAssignment()) kinds[entry.first] |= AssignmentRuleVariable;
+        }
     }
 
-    bool isAssignmentRuleVariable(const std::string& id) const {
-        const Rule* rule = findFirst(rules, id);
-        return rule != nullptr && rule->isAssignment();
+    // What an identifier is in the lookups below, as a set of NameKinds: a formula's
+    // name is looked up once for all of them.
+    enum NameKind : unsigned int {
+        CompartmentId = 1 << 0,
+        SpeciesId = 1 << 1,
+        ParameterId = 1 << 2,
+        ReactionId = 1 << 3,
+        SpeciesReferenceKey = 1 << 4,  // a key of speciesReferences
+        SpeciesReferenceId = 1 << 5,
+        LocalParameterId = 1 << 6,
+        InitialAssignmentSymbol = 1 << 7,
+        AssignmentRuleVariable = 1 << 8,  // the first rule of the variable is an assignment rule
+    };
+    unsigned int kindsOf(const std::string& id) const {
+        auto found = kinds.find(id);
+        return found == kinds.end() ? 0 : found->second;
     }
 
     FirstById<const Compartment> compartments;
@@ -80,6 +104,16 @@ struct ModelLookups {
     FirstById<const SpeciesReference> speciesReferences;    // reactants and products, by identifier or species
     std::unordered_set<std::string> speciesReferenceIds;
     std::unordered_set<std::string> localParameterIds;  // of every kinetic law
+    std::unordered_map<std::string, unsigned int> kinds;
+
+private:
+    template <typename Keyed>
+    void markKinds(const Keyed& keyed, NameKind kind) {
+        for (const auto& entry : keyed) kinds[keyOf(entry)] |= kind;
+    }
+    static const std::string& keyOf(const std::string& key) { return key; }
+    template <typename Value>
+    static const std::string& keyOf(const std::pair<const std::string, Value>& entry) { return entry.first; }
 };
 
 // ---- The checks made here ------------------------------------------------------------
@@ -459,9 +493,10 @@ public:
                 if (node.getType() == AST_FUNCTION) checkCall(node);
                 if (!node.isName()) return;
                 const std::string name = nameOf(node);
-                checkName(node, name, formula.law);
-                if (formula.law != nullptr && !lawSpecies_) lawSpecies_ = namesSpeciesOutside(name, formula.law);
-                if (formula.target != nullptr) link(*formula.target, name, formula.law);
+                const unsigned int kinds = index_.kindsOf(name);
+                checkName(node, name, kinds, formula.law);
+                if (formula.law != nullptr && !lawSpecies_) lawSpecies_ = namesSpeciesOutside(name, kinds, formula.law);
+                if (formula.target != nullptr) link(*formula.target, name, kinds, formula.law);
             });
             plain_ = plain_ && plainFormulas.number(*formula.math, false);
         });
@@ -491,7 +526,8 @@ public:
     }
 
 private:
-    void checkName(const ASTNode& node, const std::string& name, const KineticLaw* law) {
+    // kinds: what name is in the lookups (ModelLookups::kindsOf)
+    void checkName(const ASTNode& node, const std::string& name, unsigned int kinds, const KineticLaw* law) {
         if (level_ == 1 || math_.error || node.getType() != AST_NAME) return;
         if (node.getName() == nullptr) {
             math_.error = math_.reported = true;
@@ -500,18 +536,17 @@ private:
         const bool reactionsNamed = !(level_ == 2 && version_ == 1);
         const bool referencesNamed = level_ > 2;
         const bool referenceIdsShadow = level_ > 2 || (level_ == 2 && version_ == 5);
-        bool global = findFirst(index_.compartments, name) || findFirst(index_.species, name) ||
-                      findFirst(index_.parameters, name);
-        bool local = index_.localParameterIds.count(name) > 0;
+        bool global = (kinds & (ModelLookups::CompartmentId | ModelLookups::SpeciesId | ModelLookups::ParameterId)) != 0;
+        bool local = (kinds & ModelLookups::LocalParameterId) != 0;
         if (!local) {
-            if (!global && !(reactionsNamed && findFirst(index_.reactions, name)) &&
-                !(referencesNamed && findFirst(index_.speciesReferences, name))) {
+            if (!global && !(reactionsNamed && (kinds & ModelLookups::ReactionId)) &&
+                !(referencesNamed && (kinds & ModelLookups::SpeciesReferenceKey))) {
                 report(ComponentNameUndefined);
             }
             return;
         }
-        if (global || findFirst(index_.reactions, name)) return;
-        if (referenceIdsShadow && index_.speciesReferenceIds.count(name) > 0) return;
+        if (global || (kinds & ModelLookups::ReactionId)) return;
+        if (referenceIdsShadow && (kinds & ModelLookups::SpeciesReferenceId)) return;
         if (law == nullptr || law->getParameter(name) == nullptr) report(LocalParameterOutOfScope);
     }
 
@@ -535,19 +570,18 @@ private:
         }
     }
 
-    bool namesSpeciesOutside(const std::string& name, const KineticLaw* law) const {
-        if (law->getParameter(name) != nullptr || findFirst(index_.species, name) == nullptr) return false;
+    bool namesSpeciesOutside(const std::string& name, unsigned int kinds, const KineticLaw* law) const {
+        if (!(kinds & ModelLookups::SpeciesId) || law->getParameter(name) != nullptr) return false;
         for (const std::string* species : inReaction_) {
             if (*species == name) return false;
         }
         return true;
     }
 
-    void link(const std::string& target, const std::string& name, const KineticLaw* law) {
-        if (!findFirst(index_.reactions, name) && !index_.isAssignmentRuleVariable(name) &&
-            !findFirst(index_.initialAssignments, name)) {
-            return;
-        }
+    void link(const std::string& target, const std::string& name, unsigned int kinds, const KineticLaw* law) {
+        const unsigned int linked =
+            ModelLookups::ReactionId | ModelLookups::AssignmentRuleVariable | ModelLookups::InitialAssignmentSymbol;
+        if (!(kinds & linked)) return;
         if (law != nullptr && law->getParameter(name) != nullptr) return;
         links_.emplace_back(this->node(target), this->node(name));
     }
