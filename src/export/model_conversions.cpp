@@ -45,10 +45,9 @@ bool insideKineticLaw(SBase* element, bool coreOnly) {
 std::unordered_set<std::string> modelScopeIds(Model* model) {
     const bool coreOnly = model->getSBMLDocument() != nullptr && model->getSBMLDocument()->getNumPlugins() == 0;
     std::unordered_set<std::string> ids;
-    for (SBase* element : allElements(model)) {
-        if (!element->isSetIdAttribute() || insideKineticLaw(element, coreOnly)) continue;
-        ids.insert(element->getIdAttribute());
-    }
+    forEachElement(model, [&](SBase* element) {
+        if (element->isSetIdAttribute() && !insideKineticLaw(element, coreOnly)) ids.insert(element->getIdAttribute());
+    });
     return ids;
 }
 

@@ -5,6 +5,7 @@
 #define VELKOR_EXPORT_MODEL_ELEMENTS_H
 
 #include <sbml/SBMLTypes.h>
+#include <sbml/util/ElementFilter.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -25,6 +26,31 @@ inline std::vector<SBase*> allElements(SBase* root) {
     elements.reserve(list->getSize());
     while (list->getSize() > 0) elements.push_back(static_cast<SBase*>(list->remove(0)));
     return elements;
+}
+
+namespace detail {
+
+// A filter of getAllElements that shows each element to visit and keeps none.
+template <typename Visit>
+class VisitingFilter : public ElementFilter {
+public:
+    explicit VisitingFilter(Visit& visit) : visit_(visit) {}
+    bool filter(const SBase* element) override {
+        visit_(const_cast<SBase*>(element));
+        return false;
+    }
+
+private:
+    Visit& visit_;
+};
+
+}  // namespace detail
+
+// Calls visit on each element below root that getAllElements lists, without the list.
+template <typename Visit>
+void forEachElement(SBase* root, Visit visit) {
+    detail::VisitingFilter<Visit> filter(visit);
+    delete root->getAllElements(&filter);
 }
 
 // The elements below root that hold a formula, in an order that callers must not rely on.
