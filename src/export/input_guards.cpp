@@ -173,9 +173,12 @@ struct Formula {
     const SBase* element;  // the definition, assignment, rule, species reference or event assignment
     unsigned int index;    // of the rule or constraint, or of the reaction or event that holds it
     const SBase* holder;   // that reaction or event
-    // As checkFormula finds them: the number of nodes, and whether any node is a call.
+    // As checkFormula finds them: the number of nodes, whether any node is a call, and the
+    // names it was asked to note (of an assignment rule, initial assignment or kinetic
+    // law), in the order of its walk.
     double nodes = 0;
     bool calls = true;
+    std::vector<const char*> noted;
 };
 
 std::string numbered(const char* what, unsigned int index, const SBase& element) {
@@ -323,11 +326,15 @@ std::string operatorName(const ASTNode& node) {
     return "an operation";
 }
 
-// Depth, width and the pieces that must be there, for one formula; counts its nodes and
-// notes whether it holds a call.
-void checkFormula(Formula& formula) {
+// Depth, width and the pieces that must be there, for one formula; counts its nodes, notes
+// whether it holds a call and, in an assignment or a kinetic law, notes its names that are
+// among toNote.
+void checkFormula(Formula& formula, const std::unordered_set<std::string>& toNote) {
     formula.nodes = 0;
     formula.calls = false;
+    formula.noted.clear();
+    const bool notes = !toNote.empty() && (formula.place == Place::rule || formula.place == Place::initialAssignment ||
+                                           formula.place == Place::law);
     std::vector<std::pair<const ASTNode*, unsigned int>> pending{{formula.math, 1}};
     while (!pending.empty()) {
         const ASTNode* node = pending.back().first;
@@ -345,6 +352,9 @@ void checkFormula(Formula& formula) {
         ASTNodeType_t type = node->getType();
         formula.nodes += 1;
         formula.calls = formula.calls || type == AST_FUNCTION;
+        if (notes && type == AST_NAME && node->getName() != nullptr && toNote.count(node->getName()) > 0) {
+            formula.noted.push_back(node->getName());
+        }
         if (type == AST_UNKNOWN) {
             throw GuardRefusal(ownerOf(formula) + ": formula with an operation that has no operator");
         }
@@ -528,17 +538,18 @@ void checkFunctionDefinitions(const Model& model, const std::vector<Formula>& fo
 }
 
 // Assignment rules, initial assignments and (from Level 2 Version 2, where formulas may
-// name reactions) kinetic laws, with edges from each to the others whose identifiers its
-// formula names.
-void checkAssignmentCycles(const Model& model) {
+// name reactions) kinetic laws: what may form a cycle of assignments.
+struct AssignmentNode {
     enum Kind { rule, assignment, law };
-    struct Node {
-        std::string id;
-        Kind kind;
-        const ASTNode* math;
-        const KineticLaw* localScope;
-    };
-    std::vector<Node> nodes;
+    std::string id;
+    Kind kind;
+    const ASTNode* math;
+    const KineticLaw* localScope;
+};
+
+std::vector<AssignmentNode> assignmentNodes(const Model& model) {
+    using Kind = AssignmentNode::Kind;
+    std::vector<AssignmentNode> nodes;
     for (unsigned int i = 0; i < model.getNumRules(); ++i) {
         const Rule* rule = model.getRule(i);
         if (rule->isAssignment() && rule->getMath() != nullptr) nodes.push_back({rule->getVariable(), Kind::rule, rule->getMath(), nullptr});
@@ -555,29 +566,43 @@ void checkAssignmentCycles(const Model& model) {
             }
         }
     }
+    return nodes;
+}
+
+// The nodes with edges from each to the others whose identifiers its formula names. The
+// names of a formula that checkFormula has noted are taken from there.
+void checkAssignmentCycles(const std::vector<AssignmentNode>& nodes, const std::vector<Formula>& formulas) {
     std::unordered_multimap<std::string, std::size_t> byId;
     for (std::size_t i = 0; i < nodes.size(); ++i) byId.emplace(nodes[i].id, i);
+    std::unordered_map<const ASTNode*, const Formula*> formulaOf;
+    for (const Formula& formula : formulas) formulaOf.emplace(formula.math, &formula);
 
     Graph reads(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         std::unordered_set<std::string> seen;
-        std::vector<const ASTNode*> pending{nodes[i].math};
-        while (!pending.empty()) {
-            const ASTNode* node = pending.back();
-            pending.pop_back();
-            for (unsigned int c = 0; c < node->getNumChildren(); ++c) pending.push_back(node->getChild(c));
-            if (node->getType() != AST_NAME || node->getName() == nullptr) continue;
-            std::string name = node->getName();
-            if (byId.count(name) == 0) continue;
+        auto read = [&](const char* name) {
+            if (byId.count(name) == 0) return;
             const KineticLaw* scope = nodes[i].localScope;
-            if (scope != nullptr && scope->getParameter(name) != nullptr) continue;  // local parameters too, from Level 3 on
-            if (!seen.insert(name).second) continue;
+            if (scope != nullptr && scope->getParameter(name) != nullptr) return;  // local parameters too, from Level 3 on
+            if (!seen.insert(name).second) return;
             auto range = byId.equal_range(name);
             for (auto it = range.first; it != range.second; ++it) {
                 // An initial assignment is read at the start alone; a rule's variable at
                 // every time. A rule that names its own variable is a cycle of one.
                 reads.addEdge(i, it->second);
             }
+        };
+        auto checked = formulaOf.find(nodes[i].math);
+        if (checked != formulaOf.end()) {
+            for (const char* name : checked->second->noted) read(name);
+            continue;
+        }
+        std::vector<const ASTNode*> pending{nodes[i].math};
+        while (!pending.empty()) {
+            const ASTNode* node = pending.back();
+            pending.pop_back();
+            for (unsigned int c = 0; c < node->getNumChildren(); ++c) pending.push_back(node->getChild(c));
+            if (node->getType() == AST_NAME && node->getName() != nullptr) read(node->getName());
         }
     }
 
@@ -602,7 +627,7 @@ void checkAssignmentCycles(const Model& model) {
     std::vector<std::size_t> next, length;
     reads.longestPaths(order, next, length);
     std::vector<std::string> names;
-    for (const Node& node : nodes) names.push_back(node.id);
+    for (const AssignmentNode& node : nodes) names.push_back(node.id);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (length[i] > maxDependencyChain) {
             throw GuardRefusal("assignments depend on each other in a chain longer than " +
@@ -613,9 +638,9 @@ void checkAssignmentCycles(const Model& model) {
 
 // Every formula of the model checked by checkFormula; a refusal takes the model's formulas
 // apart first.
-void checkFormulas(std::vector<Formula>& formulas) {
+void checkFormulas(std::vector<Formula>& formulas, const std::unordered_set<std::string>& toNote = {}) {
     try {
-        for (Formula& formula : formulas) checkFormula(formula);
+        for (Formula& formula : formulas) checkFormula(formula, toNote);
     } catch (const GuardRefusal&) {
         // Any other formula may be as deep (Level 1 formulas are parsed from their text
         // only now); none of them is freed by recursion.
@@ -670,9 +695,12 @@ void guardModel(SBMLDocument& document) {
     const Model* model = document.getModel();
     if (model == nullptr) return;
     std::vector<Formula> formulas = modelFormulas(*model);
-    checkFormulas(formulas);
+    const std::vector<AssignmentNode> assignments = assignmentNodes(*model);
+    std::unordered_set<std::string> assigned;
+    for (const AssignmentNode& node : assignments) assigned.insert(node.id);
+    checkFormulas(formulas, assigned);
     checkFunctionDefinitions(*model, formulas);
-    checkAssignmentCycles(*model);
+    checkAssignmentCycles(assignments, formulas);
 }
 
 }  // namespace velkor
