@@ -105,11 +105,20 @@ public:
           rules_(firstById<Rule>(model->getListOfRules(), variableOf)) {}
 
     // Every reaction becomes terms of the rate rules of its species, products before
-    // reactants; then the terms are summed into the rules and the reactions removed.
+    // reactants; then the terms are summed into the rules. The reactions leave the model
+    // first, and each is deleted as soon as its terms are made: the terms that follow take
+    // the memory it held while that memory is still at hand. A model that fails here is
+    // left to libSBML's converters, which read it again.
     bool run() {
+        ListOfReactions* list = model_->getListOfReactions();
+        std::vector<std::unique_ptr<Reaction>> reactions;
+        reactions.reserve(list->size());
+        for (unsigned int r = 0; r < list->size(); ++r) reactions.emplace_back(list->get(r));
+        list->clear(false);
         std::vector<Term> terms;
-        for (unsigned int r = 0; r < model_->getNumReactions(); ++r) {
-            Reaction* reaction = model_->getReaction(r);
+        for (std::unique_ptr<Reaction>& owned : reactions) {
+            std::unique_ptr<Reaction> done = std::move(owned);
+            Reaction* reaction = done.get();
             if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
             const bool lawWellFormed = reaction->getKineticLaw()->getMath()->isWellFormedASTNode();
             unsigned int products = reaction->getNumProducts(), reactants = reaction->getNumReactants();
@@ -124,9 +133,7 @@ public:
                 }
             }
         }
-        if (!sumIntoRateRules(terms)) return false;
-        for (unsigned int n = model_->getNumReactions(); n-- > 0;) delete model_->removeReaction(n);
-        return true;
+        return sumIntoRateRules(terms);
     }
 
 private:
