@@ -89,7 +89,7 @@ public:
                 if (!passesConverterValidation(document_)) throw ConvertersNeeded();
                 validated_ = true;
             }
-            if (!convertDirectly(document_, option)) throw ConvertersNeeded();
+            if (!convertDirectly(document_, option, notes_)) throw ConvertersNeeded();
             return;
         }
         if (document_->convert(properties) != LIBSBML_OPERATION_SUCCESS) {
@@ -100,10 +100,14 @@ public:
         }
     }
 
+    // What the direct conversions pass on to the later ones (unused by the converters).
+    DirectNotes& notes() { return notes_; }
+
 private:
     SBMLDocument* document_;
     ConversionRoute route_;
     bool validated_ = false;
+    DirectNotes notes_;
 };
 
 // What a conversion that stops before the writer adds to its error.
@@ -212,7 +216,10 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     }
     std::vector<StandIn> standIns = prepareReactionReplacement(document->getModel());
 
-    // 9. Request 1: reactions become rate rules.
+    // 9. Request 1: reactions become rate rules. The calls in the kinetic laws may be
+    // expanded before the laws are copied when no edit of call arguments and no patched or
+    // stood-in stoichiometry comes between the replacement and the expansion.
+    requests.notes().lawCallsMayBeExpandedFirst = !expansionEdits.needed() && patch.empty() && standIns.empty();
     ConversionProperties properties;
     requests.request(properties, "replaceReactions", "Replace reactions with rateRules");
 

@@ -30,6 +30,9 @@ public:
     // Unwraps the constants in the model's formulas.
     void finish();
 
+    // Whether the edits change any formula.
+    bool needed() const { return needed_; }
+
 private:
     SBMLDocument* document_;
     bool needed_;

@@ -92,13 +92,112 @@ bool promoteLocalParameters(Model* model) {
     return true;
 }
 
+// ---- Calls of function definitions -----------------------------------------------------
+
+// The names of the nodes of a formula that may be function nodes (built-in functions have
+// names too): all but the core operators, numbers, names, constants, lambdas, and logical
+// and relational operators, which libSBML's isFunction would tell at a higher cost.
+std::unordered_set<std::string> functionNames(const ASTNode* formula) {
+    std::unordered_set<std::string> names;
+    forEachNode(formula, [&](const ASTNode& node) {
+        ASTNodeType_t type = node.getType();
+        bool notFunction = type < AST_FUNCTION || (type > AST_FUNCTION_TANH && type <= AST_END_OF_CORE);
+        if (!notFunction && node.getName() != nullptr) names.insert(node.getName());
+    });
+    return names;
+}
+
+// libSBML's SBMLTransforms::replaceFD over a list of definitions, which replaces the calls
+// of one definition after another in passes over the formula, each definition with a walk
+// of the whole formula, until no call of a definition is left (or twice as many passes as
+// there are definitions). Here the same replacements are made in the same order (see
+// replaceCalls), but a definition's walk is made only when the formula may call it: when it
+// called it at the start, or when a body that replaced a call calls it.
+class FunctionCallExpansion {
+public:
+    explicit FunctionCallExpansion(const ListOfFunctionDefinitions* definitions) : definitions_(definitions) {
+        for (unsigned int n = 0; n < definitions->size(); ++n) {
+            const FunctionDefinition* definition = definitions->get(n);
+            ids_.insert(definition->getId());
+            bodyCalls_.push_back(functionNames(definition->getBody()));
+        }
+    }
+
+    void expand(ASTNode* formula) const {
+        std::unordered_set<std::string> called = functionNames(formula);
+        // a formula that calls no definition stays as it is, and libSBML's closing check
+        // would find no call: no second walk
+        if (std::none_of(called.begin(), called.end(), [&](const std::string& name) { return ids_.count(name) > 0; }))
+            return;
+        unsigned int passes = 0;
+        do {
+            for (unsigned int n = 0; n < definitions_->size(); ++n) {
+                const FunctionDefinition* definition = definitions_->get(n);
+                if (called.count(definition->getId()) == 0) continue;
+                replaceCalls(formula, definition);
+                called.insert(bodyCalls_[n].begin(), bodyCalls_[n].end());
+            }
+            ++passes;
+        } while (callsDefinition(formula) && passes < 2 * definitions_->size());
+    }
+
+private:
+    // libSBML's SBMLTransforms::replaceFD: every call of the definition, from the top down,
+    // becomes a copy of its body in which each argument name is replaced by the call's
+    // argument in turn (libSBML's replaceArgument); calls inside the result are replaced
+    // too. libSBML then copies that result into the call's node; here the node takes over
+    // its subtrees instead, which leaves the same tree.
+    static void replaceCalls(ASTNode* formula, const FunctionDefinition* definition) {
+        const std::string& id = definition->getId();
+        std::vector<ASTNode*> pending{formula};
+        while (!pending.empty()) {
+            ASTNode* node = pending.back();
+            pending.pop_back();
+            if (node->getName() != nullptr && id == node->getName() && node->isFunction()) {
+                substituteBody(node, definition);
+            }
+            for (unsigned int n = node->getNumChildren(); n > 0; --n) pending.push_back(node->getChild(n - 1));
+        }
+    }
+
+    // libSBML's SBMLTransforms::replaceBvars, but moving the substituted body into the call.
+    static void substituteBody(ASTNode* call, const FunctionDefinition* definition) {
+        if (!definition->isSetMath() || definition->getBody() == nullptr) return;
+        ASTNode body(AST_UNKNOWN);
+        body = *definition->getBody();
+        const unsigned int arguments = definition->getMath()->getNumBvars();
+        for (unsigned int n = 0; n < arguments && n < call->getNumChildren(); ++n) {
+            body.replaceArgument(definition->getArgument(n)->getName(), call->getChild(n));
+        }
+        ASTNode subtrees(AST_UNKNOWN);
+        body.swapChildren(&subtrees);
+        *call = body;
+        call->swapChildren(&subtrees);
+    }
+
+    // libSBML asks only user function nodes
+    bool callsDefinition(const ASTNode* formula) const {
+        bool calls = false;
+        forEachNode(formula, [&](const ASTNode& node) {
+            calls = calls || (node.getType() == AST_FUNCTION && node.getName() != nullptr && ids_.count(node.getName()) > 0);
+        });
+        return calls;
+    }
+
+    const ListOfFunctionDefinitions* definitions_;
+    std::unordered_set<std::string> ids_;
+    std::vector<std::unordered_set<std::string>> bodyCalls_;  // by position
+};
+
 // ---- Reactions --------------------------------------------------------------------------
 
 class ReactionReplacement {
 public:
-    // The lookups by identifier keep the first of equal identifiers, as libSBML's do.
-    explicit ReactionReplacement(Model* model)
+    // The lookups by identifier keep the first of equal identifiers, as libSBML's do. With
+    // an expansion, each kinetic law has its calls expanded before it makes terms.
+    ReactionReplacement(Model* model, const FunctionCallExpansion* expansion)
         : model_(model),
+          expansion_(expansion),
           species_(firstById<Species>(model->getListOfSpecies(), idOf)),
           compartments_(firstById<Compartment>(model->getListOfCompartments(), idOf)),
           initialAssignments_(firstById<InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)),
@@ -109,7 +208,7 @@ public:
     // first, and each is deleted as soon as its terms are made: the terms that follow take
     // the memory it held while that memory is still at hand. A model that fails here is
     // left to libSBML's converters, which read it again.
-    bool run() {
+    bool run(std::unordered_set<const SBase*>& expandedRules) {
         ListOfReactions* list = model_->getListOfReactions();
         std::vector<std::unique_ptr<Reaction>> reactions;
         reactions.reserve(list->size());
@@ -121,6 +220,7 @@ public:
             Reaction* reaction = done.get();
             if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
             const bool lawWellFormed = reaction->getKineticLaw()->getMath()->isWellFormedASTNode();
+            if (expansion_ != nullptr) expansion_->expand(const_cast<ASTNode*>(reaction->getKineticLaw()->getMath()));
             unsigned int products = reaction->getNumProducts(), reactants = reaction->getNumReactants();
             for (unsigned int n = 0; n < products; ++n) {
                 bool last = reactants == 0 && n + 1 == products;
@@ -133,16 +233,18 @@ public:
                 }
             }
         }
-        return sumIntoRateRules(terms);
+        return sumIntoRateRules(terms, expandedRules);
     }
 
 private:
     // A term of a species' rate, and whether libSBML would take it as well formed: the
-    // nodes made here are, so it is when the formulas it copies are.
+    // nodes made here are, so it is when the formulas it copies are. lawAlone: the only
+    // formula it copies is its kinetic law's (its stoichiometry is a number).
     struct Term {
         std::string species;
         std::unique_ptr<ASTNode> formula;
         bool wellFormed;
+        bool lawAlone;
     };
 
     bool addTerm(std::vector<Term>& terms, Reaction* reaction, bool lawWellFormed, const std::string& speciesId,
@@ -172,17 +274,18 @@ private:
             perTime->addChild(size);
         }
         std::unique_ptr<ASTNode> term(new ASTNode(AST_TIMES));
-        bool stoichiometryWellFormed = true;
-        term->addChild(stoichiometry(reference, isReactant, stoichiometryWellFormed));
+        bool stoichiometryWellFormed = true, stoichiometryCopied = false;
+        term->addChild(stoichiometry(reference, isReactant, stoichiometryWellFormed, stoichiometryCopied));
         term->addChild(perTime);
-        terms.push_back({speciesId, std::move(term), lawWellFormed && stoichiometryWellFormed});
+        terms.push_back({speciesId, std::move(term), lawWellFormed && stoichiometryWellFormed, !stoichiometryCopied});
         return true;
     }
 
     // The stored stoichiometry; else the formula of the initial assignment or assignment
     // rule of the reference's identifier, or its stoichiometryMath; else 1. Negated for
-    // a reactant. wellFormed tells whether a formula copied is well formed.
-    ASTNode* stoichiometry(SpeciesReference* reference, bool isReactant, bool& wellFormed) {
+    // a reactant. wellFormed tells whether a formula copied is well formed, copied whether
+    // a formula was copied.
+    ASTNode* stoichiometry(SpeciesReference* reference, bool isReactant, bool& wellFormed, bool& copied) {
         std::unique_ptr<ASTNode> value;
         const ASTNode* source = nullptr;
         if (reference->isSetStoichiometry()) {
@@ -203,6 +306,7 @@ private:
         if (source != nullptr) {
             value.reset(source->deepCopy());
             wellFormed = source->isWellFormedASTNode();
+            copied = true;
         }
         if (!value) {
             value.reset(new ASTNode(AST_REAL));
@@ -216,12 +320,14 @@ private:
 
     // Each term joins the rate rule of its species (none for a boundary species): a new
     // rule takes the first term, and every further term is added to the rule's formula,
-    // (formula) + term. Rules are made in the order of their first terms.
-    bool sumIntoRateRules(std::vector<Term>& terms) {
+    // (formula) + term. Rules are made in the order of their first terms. With the laws'
+    // calls expanded, the new rules made of laws alone are noted in expandedRules.
+    bool sumIntoRateRules(std::vector<Term>& terms, std::unordered_set<const SBase*>& expandedRules) {
         struct Sum {
             RateRule* rule;
             std::unique_ptr<ASTNode> formula;
             bool wellFormed;
+            bool lawsAlone;
         };
         std::vector<Sum> sums;
         std::unordered_map<std::string, size_t> sumOf;
@@ -232,6 +338,7 @@ private:
                 Sum& sum = sums[existing->second];
                 addTo(sum.formula, std::move(term.formula));
                 sum.wellFormed = sum.wellFormed && term.wellFormed;
+                sum.lawsAlone = sum.lawsAlone && term.lawAlone;
                 continue;
             }
             Rule* first = findFirst(rules_, term.species);
@@ -242,7 +349,7 @@ private:
                 addTo(formula, std::move(term.formula));
                 sumOf.emplace(term.species, sums.size());
                 sums.push_back({static_cast<RateRule*>(first), std::move(formula),
-                                term.wellFormed && first->getMath()->isWellFormedASTNode()});
+                                term.wellFormed && first->getMath()->isWellFormedASTNode(), false});
                 continue;
             }
             RateRule* rule = model_->createRateRule();
@@ -250,15 +357,17 @@ private:
             if (first == nullptr) {
                 rules_.emplace(term.species, rule);
                 sumOf.emplace(term.species, sums.size());
-                sums.push_back({rule, std::move(term.formula), term.wellFormed});
+                sums.push_back({rule, std::move(term.formula), term.wellFormed, term.lawAlone});
             } else {
                 // the variable's first rule is not a rate rule, so libSBML finds no rate
                 // rule to add to and makes a rule for every term
                 if (rule->setMath(term.formula.get()) != LIBSBML_OPERATION_SUCCESS) return false;
+                if (expansion_ != nullptr && term.lawAlone) expandedRules.insert(rule);
             }
         }
         for (Sum& sum : sums) {
             if (!sum.wellFormed || !giveMath(sum.rule, *sum.formula)) return false;
+            if (expansion_ != nullptr && sum.lawsAlone) expandedRules.insert(sum.rule);
         }
         return true;
     }
@@ -283,16 +392,26 @@ private:
     }
 
     Model* model_;
+    const FunctionCallExpansion* expansion_;
     FirstById<Species> species_;
     FirstById<Compartment> compartments_;
     FirstById<InitialAssignment> initialAssignments_;  // by symbol
     FirstById<Rule> rules_;                            // by variable
 };
 
-bool replaceReactions(Model* model) {
+// The calls in a kinetic law are expanded before the law is copied into the rate rules
+// of its species (once per law rather than once per copy) where that gives the rate rules
+// that the expansion after the replacement would give; it then passes by the rate rules
+// made of laws alone. The guards refuse definitions that call themselves, so an expansion
+// leaves no call of a definition, and expanding a rate rule that holds expanded laws
+// besides its own formula replaces the same calls as expanding it whole.
+bool replaceReactions(Model* model, DirectNotes& notes) {
     if (model->getNumReactions() == 0) return true;
     if (!promoteLocalParameters(model)) return false;
-    return ReactionReplacement(model).run();
+    std::unique_ptr<FunctionCallExpansion> expansion;
+    if (notes.lawCallsMayBeExpandedFirst && model->getNumFunctionDefinitions() > 0)
+        expansion.reset(new FunctionCallExpansion(model->getListOfFunctionDefinitions()));
+    return ReactionReplacement(model, expansion.get()).run(notes.expandedRateRules);
 }
 
 // ---- Initial assignments and function definitions --------------------------------------
@@ -570,108 +689,14 @@ bool expandInitialAssignments(Model* model) {
     return model->getNumInitialAssignments() == 0;
 }
 
-// The names of the nodes of a formula that may be function nodes (built-in functions have
-// names too): all but the core operators, numbers, names, constants, lambdas, and logical
-// and relational operators, which libSBML's isFunction would tell at a higher cost.
-std::unordered_set<std::string> functionNames(const ASTNode* formula) {
-    std::unordered_set<std::string> names;
-    forEachNode(formula, [&](const ASTNode& node) {
-        ASTNodeType_t type = node.getType();
-        bool notFunction = type < AST_FUNCTION || (type > AST_FUNCTION_TANH && type <= AST_END_OF_CORE);
-        if (!notFunction && node.getName() != nullptr) names.insert(node.getName());
-    });
-    return names;
-}
-
-// libSBML's SBMLTransforms::replaceFD over a list of definitions, which replaces the calls
-// of one definition after another in passes over the formula, each definition with a walk
-// of the whole formula, until no call of a definition is left (or twice as many passes as
-// there are definitions). Here the same replacements are made in the same order (see
-// replaceCalls), but a definition's walk is made only when the formula may call it: when it
-// called it at the start, or when a body that replaced a call calls it.
-class FunctionCallExpansion {
-public:
-    explicit FunctionCallExpansion(const ListOfFunctionDefinitions* definitions) : definitions_(definitions) {
-        for (unsigned int n = 0; n < definitions->size(); ++n) {
-            const FunctionDefinition* definition = definitions->get(n);
-            ids_.insert(definition->getId());
-            bodyCalls_.push_back(functionNames(definition->getBody()));
-        }
-    }
-
-    void expand(ASTNode* formula) const {
-        std::unordered_set<std::string> called = functionNames(formula);
-        // a formula that calls no definition stays as it is, and libSBML's closing check
-        // would find no call: no second walk
-        if (std::none_of(called.begin(), called.end(), [&](const std::string& name) { return ids_.count(name) > 0; }))
-            return;
-        unsigned int passes = 0;
-        do {
-            for (unsigned int n = 0; n < definitions_->size(); ++n) {
-                const FunctionDefinition* definition = definitions_->get(n);
-                if (called.count(definition->getId()) == 0) continue;
-                replaceCalls(formula, definition);
-                called.insert(bodyCalls_[n].begin(), bodyCalls_[n].end());
-            }
-            ++passes;
-        } while (callsDefinition(formula) && passes < 2 * definitions_->size());
-    }
-
-private:
-    // libSBML's SBMLTransforms::replaceFD: every call of the definition, from the top down,
-    // becomes a copy of its body in which each argument name is replaced by the call's
-    // argument in turn (libSBML's replaceArgument); calls inside the result are replaced
-    // too. libSBML then copies that result into the call's node; here the node takes over
-    // its subtrees instead, which leaves the same tree.
-    static void replaceCalls(ASTNode* formula, const FunctionDefinition* definition) {
-        const std::string& id = definition->getId();
-        std::vector<ASTNode*> pending{formula};
-        while (!pending.empty()) {
-            ASTNode* node = pending.back();
-            pending.pop_back();
-            if (node->getName() != nullptr && id == node->getName() && node->isFunction()) {
-                substituteBody(node, definition);
-            }
-            for (unsigned int n = node->getNumChildren(); n > 0; --n) pending.push_back(node->getChild(n - 1));
-        }
-    }
-
-    // libSBML's SBMLTransforms::replaceBvars, but moving the substituted body into the call.
-    static void substituteBody(ASTNode* call, const FunctionDefinition* definition) {
-        if (!definition->isSetMath() || definition->getBody() == nullptr) return;
-        ASTNode body(AST_UNKNOWN);
-        body = *definition->getBody();
-        const unsigned int arguments = definition->getMath()->getNumBvars();
-        for (unsigned int n = 0; n < arguments && n < call->getNumChildren(); ++n) {
-            body.replaceArgument(definition->getArgument(n)->getName(), call->getChild(n));
-        }
-        ASTNode subtrees(AST_UNKNOWN);
-        body.swapChildren(&subtrees);
-        *call = body;
-        call->swapChildren(&subtrees);
-    }
-
-    // libSBML asks only user function nodes
-    bool callsDefinition(const ASTNode* formula) const {
-        bool calls = false;
-        forEachNode(formula, [&](const ASTNode& node) {
-            calls = calls || (node.getType() == AST_FUNCTION && node.getName() != nullptr && ids_.count(node.getName()) > 0);
-        });
-        return calls;
-    }
-
-    const ListOfFunctionDefinitions* definitions_;
-    std::unordered_set<std::string> ids_;
-    std::vector<std::unordered_set<std::string>> bodyCalls_;  // by position
-};
-
 // Every formula of the model outside the function definitions has its calls replaced by
-// the definitions' bodies; then the definitions are removed.
-bool expandFunctionDefinitions(Model* model) {
+// the definitions' bodies (the rate rules' were, if the reaction replacement expanded the
+// kinetic laws' calls); then the definitions are removed.
+bool expandFunctionDefinitions(Model* model, DirectNotes& notes) {
     if (model->getNumFunctionDefinitions() == 0) return true;
     FunctionCallExpansion expansion(model->getListOfFunctionDefinitions());
     for (SBase* element : elementsWithMath(model)) {
-        if (element->getTypeCode() == SBML_FUNCTION_DEFINITION) continue;
+        if (element->getTypeCode() == SBML_FUNCTION_DEFINITION || notes.expandedRateRules.count(element) > 0) continue;
         expansion.expand(const_cast<ASTNode*>(element->getMath()));
     }
     for (unsigned int n = model->getNumFunctionDefinitions(); n-- > 0;) {
@@ -800,17 +825,19 @@ bool sortRules(Model* model) {
 
 struct DirectConversion {
     const char* option;
-    bool (*convert)(Model*);
+    bool (*convert)(Model*, DirectNotes&);
     bool (*validatesFirst)(const Model*);
 };
 const DirectConversion directConversions[] = {
     {"replaceReactions", replaceReactions, [](const Model*) { return true; }},
-    {"promoteLocalParameters", promoteLocalParameters, [](const Model*) { return false; }},
-    {"expandInitialAssignments", expandInitialAssignments,
+    {"promoteLocalParameters", [](Model* m, DirectNotes&) { return promoteLocalParameters(m); },
+     [](const Model*) { return false; }},
+    {"expandInitialAssignments", [](Model* m, DirectNotes&) { return expandInitialAssignments(m); },
      [](const Model* m) { return m->getNumInitialAssignments() > 0; }},
     {"expandFunctionDefinitions", expandFunctionDefinitions,
      [](const Model* m) { return m->getNumFunctionDefinitions() > 0; }},
-    {"sortRules", sortRules, [](const Model* m) { return m->getNumRules() > 0 || m->getNumInitialAssignments() > 0; }},
+    {"sortRules", [](Model* m, DirectNotes&) { return sortRules(m); },
+     [](const Model* m) { return m->getNumRules() > 0 || m->getNumInitialAssignments() > 0; }},
 };
 
 const DirectConversion* directConversion(const std::string& option) {
@@ -827,7 +854,7 @@ bool converterValidates(const std::string& option, const Model* model) {
     return conversion != nullptr && conversion->validatesFirst(model);
 }
 
-bool convertDirectly(SBMLDocument* document, const std::string& option) {
+bool convertDirectly(SBMLDocument* document, const std::string& option, DirectNotes& notes) {
     const DirectConversion* conversion = directConversion(option);
-    return conversion != nullptr && conversion->convert(document->getModel());
+    return conversion != nullptr && conversion->convert(document->getModel(), notes);
 }

@@ -17,6 +17,7 @@
 #include <sbml/SBMLTypes.h>
 
 #include <string>
+#include <unordered_set>
 
 LIBSBML_CPP_NAMESPACE_USE
 
@@ -24,9 +25,21 @@ LIBSBML_CPP_NAMESPACE_USE
 // this model.
 bool converterValidates(const std::string& option, const Model* model);
 
+// What the conversions of one document pass on to the ones after them.
+struct DirectNotes {
+    // Set by the caller before reaction replacement: nothing between the replacement and
+    // the expansion of function calls changes a call in a kinetic law's copy (no edits of
+    // call arguments, no stoichiometries put back into the rate rules).
+    bool lawCallsMayBeExpandedFirst = false;
+    // Set by reaction replacement, which then expands the calls of every kinetic law
+    // before the law makes terms: the rate rules it made of such terms alone (with
+    // stoichiometries that are numbers), in which the expansion has nothing left to do.
+    std::unordered_set<const SBase*> expandedRateRules;
+};
+
 // Performs the conversion that the option names as libSBML's converter does once the
 // document is valid. False when the converter would fail on this model; the model may
 // then be half converted and is to be discarded.
-bool convertDirectly(SBMLDocument* document, const std::string& option);
+bool convertDirectly(SBMLDocument* document, const std::string& option, DirectNotes& notes);
 
 #endif

@@ -33,6 +33,12 @@ struct StoichiometryPatch {
     StoichiometryPatch(const StoichiometryPatch&) = delete;
     StoichiometryPatch& operator=(const StoichiometryPatch&) = delete;
     ~StoichiometryPatch();
+
+    // Whether the patch holds nothing to put back.
+    bool empty() const {
+        return temporaryRuleVariables.empty() && savedStoichiometries.empty() && heldRules.empty() &&
+               heldInitialAssignments.empty();
+    }
 };
 
 // Clears the stored stoichiometry of every reference whose identifier a rule or initial
