@@ -637,7 +637,8 @@ namespace detail {
 // Whether no rewrite changes node or a node below it in the dialect, so that libSBML's
 // writer gives the tree's text as it stands: sums and products of two or more operands,
 // differences, quotients, names, calls of functions the model defines, powers where the
-// dialect keeps x^y and its base as it stands, and finite numbers not below zero, where
+// dialect keeps x^y (with a base that is not a number, where the dialect writes an
+// integral base as a floating-point literal), and finite numbers not below zero, where
 // numbers may be written as they stand (not in a dialect of floating-point literals).
 inline bool plainInDialect(const ASTNode* node, const DialectRules& rules, bool numbers) {
   const unsigned int n = node->getNumChildren();
@@ -658,7 +659,8 @@ inline bool plainInDialect(const ASTNode* node, const DialectRules& rules, bool 
       return true;
     case AST_POWER:
     case AST_FUNCTION_POWER:
-      if (rules.powerCall != nullptr || rules.floatPowerBase) return false;
+      // a number as the base may become a floating-point literal
+      if (rules.powerCall != nullptr || (rules.floatPowerBase && n >= 1 && node->getChild(0)->isNumber())) return false;
       break;
     case AST_INTEGER:
     case AST_REAL:
