@@ -62,6 +62,8 @@ struct ModelLookups {
             const KineticLaw* law = reaction->getKineticLaw();
             for (unsigned int n = 0; n < law->getNumParameters(); ++n) localParameterIds.insert(law->getParameter(n)->getId());
         }
+        kinds.reserve(compartments.size() + species.size() + parameters.size() + reactions.size() +
+                      speciesReferences.size() + localParameterIds.size() + initialAssignments.size() + rules.size());
         markKinds(compartments, CompartmentId);
         markKinds(species, SpeciesId);
         markKinds(parameters, ParameterId);

@@ -130,6 +130,7 @@ Element* findFirst(const FirstById<Element>& elements, const std::string& id) {
 template <typename Element, typename List, typename Key>
 FirstById<Element> firstById(List* list, Key key) {
     FirstById<Element> elements;
+    elements.reserve(list->size());
     for (unsigned int n = 0; n < list->size(); ++n) {
         Element* element = static_cast<Element*>(list->get(n));
         elements.emplace(key(*element), element);
