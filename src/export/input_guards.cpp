@@ -538,71 +538,58 @@ void checkFunctionDefinitions(const Model& model, const std::vector<Formula>& fo
 }
 
 // Assignment rules, initial assignments and (from Level 2 Version 2, where formulas may
-// name reactions) kinetic laws: what may form a cycle of assignments.
+// name reactions) kinetic laws, in that order: what may form a cycle of assignments, each
+// with its formula among the model's.
 struct AssignmentNode {
     enum Kind { rule, assignment, law };
     std::string id;
     Kind kind;
-    const ASTNode* math;
+    const Formula* formula;
     const KineticLaw* localScope;
 };
 
-std::vector<AssignmentNode> assignmentNodes(const Model& model) {
+std::vector<AssignmentNode> assignmentNodes(const Model& model, const std::vector<Formula>& formulas) {
     using Kind = AssignmentNode::Kind;
     std::vector<AssignmentNode> nodes;
-    for (unsigned int i = 0; i < model.getNumRules(); ++i) {
-        const Rule* rule = model.getRule(i);
-        if (rule->isAssignment() && rule->getMath() != nullptr) nodes.push_back({rule->getVariable(), Kind::rule, rule->getMath(), nullptr});
+    for (const Formula& formula : formulas) {
+        if (formula.place != Place::rule) continue;
+        const Rule* rule = static_cast<const Rule*>(formula.element);
+        if (rule->isAssignment()) nodes.push_back({rule->getVariable(), Kind::rule, &formula, nullptr});
     }
-    for (unsigned int i = 0; i < model.getNumInitialAssignments(); ++i) {
-        const InitialAssignment* ia = model.getInitialAssignment(i);
-        if (ia->getMath() != nullptr) nodes.push_back({ia->getSymbol(), Kind::assignment, ia->getMath(), nullptr});
+    for (const Formula& formula : formulas) {
+        if (formula.place != Place::initialAssignment) continue;
+        const InitialAssignment* assignment = static_cast<const InitialAssignment*>(formula.element);
+        nodes.push_back({assignment->getSymbol(), Kind::assignment, &formula, nullptr});
     }
     if (model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1)) {
-        for (unsigned int i = 0; i < model.getNumReactions(); ++i) {
-            const Reaction* reaction = model.getReaction(i);
-            if (reaction->isSetKineticLaw() && reaction->getKineticLaw()->getMath() != nullptr) {
-                nodes.push_back({reaction->getId(), Kind::law, reaction->getKineticLaw()->getMath(), reaction->getKineticLaw()});
-            }
+        for (const Formula& formula : formulas) {
+            if (formula.place != Place::law) continue;
+            const Reaction* reaction = static_cast<const Reaction*>(formula.holder);
+            nodes.push_back({reaction->getId(), Kind::law, &formula, reaction->getKineticLaw()});
         }
     }
     return nodes;
 }
 
-// The nodes with edges from each to the others whose identifiers its formula names. The
-// names of a formula that checkFormula has noted are taken from there.
-void checkAssignmentCycles(const std::vector<AssignmentNode>& nodes, const std::vector<Formula>& formulas) {
+// The nodes with edges from each to the others whose identifiers its formula names, as
+// checkFormula noted them.
+void checkAssignmentCycles(const std::vector<AssignmentNode>& nodes) {
     std::unordered_multimap<std::string, std::size_t> byId;
     for (std::size_t i = 0; i < nodes.size(); ++i) byId.emplace(nodes[i].id, i);
-    std::unordered_map<const ASTNode*, const Formula*> formulaOf;
-    for (const Formula& formula : formulas) formulaOf.emplace(formula.math, &formula);
 
     Graph reads(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         std::unordered_set<std::string> seen;
-        auto read = [&](const char* name) {
-            if (byId.count(name) == 0) return;
+        for (const char* name : nodes[i].formula->noted) {
             const KineticLaw* scope = nodes[i].localScope;
-            if (scope != nullptr && scope->getParameter(name) != nullptr) return;  // local parameters too, from Level 3 on
-            if (!seen.insert(name).second) return;
+            if (scope != nullptr && scope->getParameter(name) != nullptr) continue;  // local parameters too, from Level 3 on
+            if (!seen.insert(name).second) continue;
             auto range = byId.equal_range(name);
             for (auto it = range.first; it != range.second; ++it) {
                 // An initial assignment is read at the start alone; a rule's variable at
                 // every time. A rule that names its own variable is a cycle of one.
                 reads.addEdge(i, it->second);
             }
-        };
-        auto checked = formulaOf.find(nodes[i].math);
-        if (checked != formulaOf.end()) {
-            for (const char* name : checked->second->noted) read(name);
-            continue;
-        }
-        std::vector<const ASTNode*> pending{nodes[i].math};
-        while (!pending.empty()) {
-            const ASTNode* node = pending.back();
-            pending.pop_back();
-            for (unsigned int c = 0; c < node->getNumChildren(); ++c) pending.push_back(node->getChild(c));
-            if (node->getType() == AST_NAME && node->getName() != nullptr) read(node->getName());
         }
     }
 
@@ -695,12 +682,12 @@ void guardModel(SBMLDocument& document) {
     const Model* model = document.getModel();
     if (model == nullptr) return;
     std::vector<Formula> formulas = modelFormulas(*model);
-    const std::vector<AssignmentNode> assignments = assignmentNodes(*model);
+    const std::vector<AssignmentNode> assignments = assignmentNodes(*model, formulas);
     std::unordered_set<std::string> assigned;
     for (const AssignmentNode& node : assignments) assigned.insert(node.id);
     checkFormulas(formulas, assigned);
     checkFunctionDefinitions(*model, formulas);
-    checkAssignmentCycles(assignments, formulas);
+    checkAssignmentCycles(assignments);
 }
 
 }  // namespace velkor

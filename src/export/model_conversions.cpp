@@ -92,7 +92,7 @@ bool promoteLocalParameters(Model* model) {
     return true;
 }
 
-// ---- Calls of function definitions -----------------------------------------------------
+// ---- Calls of function definitions ------------------------------------------------------
 
 // The names of the nodes of a formula that may be function nodes (built-in functions have
 // names too): all but the core operators, numbers, names, constants, lambdas, and logical
@@ -188,6 +188,22 @@ private:
     std::unordered_set<std::string> ids_;
     std::vector<std::unordered_set<std::string>> bodyCalls_;  // by position
 };
+
+// Every formula of the model outside the function definitions has its calls replaced by
+// the definitions' bodies (the rate rules' were, if the reaction replacement expanded the
+// kinetic laws' calls); then the definitions are removed.
+bool expandFunctionDefinitions(Model* model, DirectNotes& notes) {
+    if (model->getNumFunctionDefinitions() == 0) return true;
+    FunctionCallExpansion expansion(model->getListOfFunctionDefinitions());
+    for (SBase* element : elementsWithMath(model)) {
+        if (element->getTypeCode() == SBML_FUNCTION_DEFINITION || notes.expandedRateRules.count(element) > 0) continue;
+        expansion.expand(const_cast<ASTNode*>(element->getMath()));
+    }
+    for (unsigned int n = model->getNumFunctionDefinitions(); n-- > 0;) {
+        delete model->getListOfFunctionDefinitions()->remove(n);
+    }
+    return true;
+}
 
 // ---- Reactions --------------------------------------------------------------------------
 
@@ -414,7 +430,7 @@ bool replaceReactions(Model* model, DirectNotes& notes) {
     return ReactionReplacement(model, expansion.get()).run(notes.expandedRateRules);
 }
 
-// ---- Initial assignments and function definitions --------------------------------------
+// ---- Initial assignments ----------------------------------------------------------------
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -687,22 +703,6 @@ bool expandInitialAssignments(Model* model) {
     if (model->getNumInitialAssignments() == 0) return true;
     InitialAssignmentExpansion(model).run();
     return model->getNumInitialAssignments() == 0;
-}
-
-// Every formula of the model outside the function definitions has its calls replaced by
-// the definitions' bodies (the rate rules' were, if the reaction replacement expanded the
-// kinetic laws' calls); then the definitions are removed.
-bool expandFunctionDefinitions(Model* model, DirectNotes& notes) {
-    if (model->getNumFunctionDefinitions() == 0) return true;
-    FunctionCallExpansion expansion(model->getListOfFunctionDefinitions());
-    for (SBase* element : elementsWithMath(model)) {
-        if (element->getTypeCode() == SBML_FUNCTION_DEFINITION || notes.expandedRateRules.count(element) > 0) continue;
-        expansion.expand(const_cast<ASTNode*>(element->getMath()));
-    }
-    for (unsigned int n = model->getNumFunctionDefinitions(); n-- > 0;) {
-        delete model->getListOfFunctionDefinitions()->remove(n);
-    }
-    return true;
 }
 
 // ---- Sorting rules ----------------------------------------------------------------------
