@@ -636,6 +636,34 @@ void checkFormulas(std::vector<Formula>& formulas, const std::unordered_set<std:
     }
 }
 
+// Every reference of a reaction with a kinetic law becomes a term of its species' rate, and
+// the terms are summed one level per term; a boundary species has no rate.
+void checkReactionsPerSpecies(const Model& model) {
+    std::vector<const ListOfSpeciesReferences*> lists;
+    size_t references = 0;
+    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+        const Reaction* reaction = model.getReaction(r);
+        if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
+        lists.push_back(reaction->getListOfReactants());
+        lists.push_back(reaction->getListOfProducts());
+        references += reaction->getNumReactants() + reaction->getNumProducts();
+    }
+    if (references <= maxReactionsPerSpecies) return;
+    std::unordered_map<std::string, unsigned int> terms;
+    terms.reserve(model.getNumSpecies());
+    for (const ListOfSpeciesReferences* list : lists) {
+        for (unsigned int n = 0; n < list->size(); ++n) {
+            const std::string& species = static_cast<const SimpleSpeciesReference*>(list->get(n))->getSpecies();
+            if (++terms[species] != maxReactionsPerSpecies + 1) continue;
+            const Species* changed = model.getSpecies(species);
+            if (changed != nullptr && changed->getBoundaryCondition()) continue;
+            throw GuardRefusal("species " + inQuotes(species) + " is changed by more than " +
+                               std::to_string(maxReactionsPerSpecies) +
+                               " reactions: its rate would be a sum nested that deep");
+        }
+    }
+}
+
 }  // namespace
 
 void guardInputFile(const std::string& path) {
@@ -688,6 +716,7 @@ void guardModel(SBMLDocument& document) {
     checkFormulas(formulas, assigned);
     checkFunctionDefinitions(*model, formulas);
     checkAssignmentCycles(assignments);
+    checkReactionsPerSpecies(*model);
 }
 
 }  // namespace velkor

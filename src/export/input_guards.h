@@ -43,6 +43,10 @@ const unsigned int maxDependencyChain = 100;
 // A formula that grows past this many nodes when its function calls are expanded is
 // refused.
 const double maxExpandedNodes = 1e6;
+// A species that more reactions than this change is refused: its rate becomes a sum of a
+// term per reaction, one level per term, which libSBML copies, writes and frees by
+// recursion.
+const unsigned int maxReactionsPerSpecies = 20000;
 
 class GuardRefusal : public std::runtime_error {
 public:
@@ -66,8 +70,9 @@ void guardModelMath(SBMLDocument& document);
 // Everything that the conversion needs: guardModelMath and, on the model, that function
 // definitions call neither themselves nor each other in a cycle, nest calls at most
 // maxCallDepth deep and expand to at most maxExpandedNodes nodes and maxTreeDepth levels,
-// and that assignment rules and initial assignments form no cycle. Linear in the size of
-// the model's math.
+// that assignment rules and initial assignments form no cycle, and that no species other
+// than a boundary one is changed by more than maxReactionsPerSpecies reactions (counted
+// in reference lists). Linear in the size of the model's math and reactions.
 void guardModel(SBMLDocument& document);
 
 // Stops with the R error "Cannot read '<path>': <reason>." followed by `consequence`

@@ -809,6 +809,13 @@ inline ASTNode* extremeOperand(const ASTNode* node, bool least) {
   return sum;
 }
 
+// Whether node is written as an arithmetic operation in parentheses, "(a+b)": an addition,
+// subtraction, multiplication or division with operands, save a negation.
+inline bool writtenAsOperation(const ASTNode* node) {
+  const unsigned int n = node->getNumChildren();
+  return arithmeticCharacter(node->getType()) != 0 && n > 0 && !(node->getType() == AST_MINUS && n == 1);
+}
+
 inline std::string bracketed(const std::string& name, const std::string& first, const std::string& second) {
   return name + "[" + first + "][" + second + "]";
 }
@@ -865,12 +872,21 @@ inline std::string formulaToUbiquityBare(const ASTNode* node) {
     for (unsigned int i = 1; i < n; ++i) fold = detail::bracketed(binary, fold, operand(i));
     return fold;
   }
-  if (const char op = detail::arithmeticCharacter(type)) {
+  if (detail::arithmeticCharacter(type) != 0) {
     if (n == 0) return "";
     if (type == AST_MINUS && n == 1) return "(-" + operand(0) + ")";
-    std::string text = "(" + operand(0);
-    for (unsigned int i = 1; i < n; ++i) text += op + operand(i);
-    return text + ")";
+    // The operations down the first operands (libSBML's sum of a species' terms is one level
+    // per term) are written in one pass, not by recursion along them: "((a+b)+c)".
+    std::vector<const ASTNode*> chain{node};
+    while (detail::writtenAsOperation(chain.back()->getChild(0))) chain.push_back(chain.back()->getChild(0));
+    std::string text(chain.size(), '(');
+    text += formulaToUbiquityNode(chain.back()->getChild(0));
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+      const char op = detail::arithmeticCharacter((*link)->getType());
+      for (unsigned int i = 1; i < (*link)->getNumChildren(); ++i) text += op + formulaToUbiquityNode((*link)->getChild(i));
+      text += ')';
+    }
+    return text;
   }
   if (const char* constant = detail::ubiquityConstant(type)) return constant;
   if (node->isNumber()) {

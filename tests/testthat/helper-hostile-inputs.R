@@ -14,9 +14,9 @@ hostile_wide <- function(n, operator = "plus") {
 }
 
 # A Level 3 Version 2 model with one compartment, one species, the parameter p, a
-# reaction J0 whose kinetic law is `law`, and the pieces given.
+# reaction J0 that consumes S and whose kinetic law is `law`, and the pieces given.
 hostile_l3 <- function(law = "<ci>p</ci>", functions = "", parameters = "", assignments = "",
-                       rules = "", events = "", annotation = "", notes = "") {
+                       rules = "", events = "", annotation = "", notes = "", reactions = "") {
   paste0(
     '<?xml version="1.0" encoding="UTF-8"?>\n',
     '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2">\n',
@@ -30,7 +30,7 @@ hostile_l3 <- function(law = "<ci>p</ci>", functions = "", parameters = "", assi
     if (nzchar(rules)) paste0("<listOfRules>", rules, "</listOfRules>"),
     '<listOfReactions><reaction id="J0" reversible="false"><listOfReactants>',
     '<speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
-    "<kineticLaw>", mathml(law), "</kineticLaw></reaction></listOfReactions>",
+    "<kineticLaw>", mathml(law), "</kineticLaw></reaction>", reactions, "</listOfReactions>",
     if (nzchar(events)) paste0("<listOfEvents>", events, "</listOfEvents>"),
     "</model>\n</sbml>\n")
 }
@@ -78,6 +78,10 @@ hostile_sbml <- function(kind, n) {
                                                 "</otherwise></piecewise>")),
     plus = hostile_l3(law = hostile_nested(n, "<apply><plus/><ci>p</ci>")),
     wide = hostile_l3(law = hostile_wide(n)),
+    # S is consumed by n reactions: its rate is a sum of n terms.
+    hub = hostile_l3(reactions = paste0('<reaction id="J', seq_len(n - 1), '" reversible="false"><listOfReactants>',
+                                        '<speciesReference species="S" stoichiometry="1" constant="true"/></listOfReactants>',
+                                        "<kineticLaw>", mathml("<ci>p</ci>"), "</kineticLaw></reaction>", collapse = "")),
     level1 = paste0(
       '<?xml version="1.0" encoding="UTF-8"?>\n',
       '<sbml xmlns="http://www.sbml.org/sbml/level1" level="1" version="2"><model name="m">',

@@ -21,6 +21,7 @@ hostile_cases <- list(
   list("stoichiometry", 5000, "file", "line 2, <stoichiometryMath> in 'J0': formula nested deeper than 500 levels"),
   list("wide", 100000, "file", "line 3, <kineticLaw> in 'J0': formula with more than 1000 operands in one operation"),
   list("wide", 5000, "file", "line 3, <kineticLaw> in 'J0': formula with more than 1000 operands in one operation"),
+  list("hub", 20001, "conversion", "species 'S' is changed by more than 20000 reactions: its rate would be a sum nested that deep"),
   list("level1", 100000, "math", "kinetic law of reaction 'J0': formula nested deeper than 1500 levels"),
   list("level1", 1501, "math", "kinetic law of reaction 'J0': formula nested deeper than 1500 levels"),
   list("no_body", 1, "math", "function definition 'f' has no body"),
@@ -130,6 +131,24 @@ test_that("models just within the limits are read and converted", {
     run <- hostile_run("convertReactions", path, output)
     expect_null(run$error, label = path)
     expect_true(file.exists(output), label = path)
+    unlink(output)
+  }
+  # A species changed by 20000 reactions: its rate is a sum 20000 additions deep, which
+  # every writer writes.
+  path <- file.path(dir, "hub.xml")
+  writeLines(hostile_sbml("hub", 20000), path, sep = "")
+  for (format in c("R", "mrgsolve", "nlmixr2", "MATLAB", "Julia", "ubiquity")) {
+    run <- tryCatch({
+      capture.output(convertReactions(path, output, format))
+      NULL
+    }, error = conditionMessage)
+    expect_null(run, label = format)
+    expect_true(file.exists(output), label = format)
+    if (format == "ubiquity") {
+      term <- "((-1.0)*(p/c))"
+      expect_identical(grep("^<ODE:S>", readLines(output), value = TRUE),
+                       paste0("<ODE:S> ", strrep("(", 19999), term, strrep(paste0("+", term, ")"), 19999)))
+    }
     unlink(output)
   }
   # libSBML holds a sum of 1500 terms as a chain of 1500 additions: the listing of a
