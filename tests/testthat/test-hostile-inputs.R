@@ -134,9 +134,11 @@ test_that("models just within the limits are read and converted", {
     unlink(output)
   }
   # A species changed by 20000 reactions: its rate is a sum 20000 additions deep, which
-  # every writer writes.
+  # every writer writes. The sanitizers' redzones make each frame of a recursion (libSBML's
+  # and the writers') several times larger, so their build writes a sum of 2000.
+  terms <- if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 2000L else 20000L
   path <- file.path(dir, "hub.xml")
-  writeLines(hostile_sbml("hub", 20000), path, sep = "")
+  writeLines(hostile_sbml("hub", terms), path, sep = "")
   for (format in c("R", "mrgsolve", "nlmixr2", "MATLAB", "Julia", "ubiquity")) {
     run <- tryCatch({
       capture.output(convertReactions(path, output, format))
@@ -147,7 +149,7 @@ test_that("models just within the limits are read and converted", {
     if (format == "ubiquity") {
       term <- "((-1.0)*(p/c))"
       expect_identical(grep("^<ODE:S>", readLines(output), value = TRUE),
-                       paste0("<ODE:S> ", strrep("(", 19999), term, strrep(paste0("+", term, ")"), 19999)))
+                       paste0("<ODE:S> ", strrep("(", terms - 1), term, strrep(paste0("+", term, ")"), terms - 1)))
     }
     unlink(output)
   }
