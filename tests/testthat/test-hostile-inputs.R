@@ -140,11 +140,7 @@ test_that("models just within the limits are read and converted", {
   path <- file.path(dir, "hub.xml")
   writeLines(hostile_sbml("hub", terms), path, sep = "")
   for (format in c("R", "mrgsolve", "nlmixr2", "MATLAB", "Julia", "ubiquity")) {
-    run <- tryCatch({
-      capture.output(convertReactions(path, output, format))
-      NULL
-    }, error = conditionMessage)
-    expect_null(run, label = format)
+    expect_identical(run_conversion(path, output, format)$error, NA_character_, label = format)
     expect_true(file.exists(output), label = format)
     if (format == "ubiquity") {
       term <- "((-1.0)*(p/c))"
