@@ -1,7 +1,6 @@
 #include "export/conversion_factors.h"
 
 #include "export/queries.h"
-#include "export/species_refs.h"
 
 #include <unordered_set>
 
@@ -44,12 +43,9 @@ ConversionFactorList speciesConversionFactors(const Model* model) {
     return factors;
 }
 
-ReactionRateList reactionRateFormulas(const Model* model) {
+ReactionRateList reactionRateFormulas(const Model* model, const std::unordered_set<std::string>& named) {
     ReactionRateList rates;
-    if (model == nullptr) return rates;
-    std::unordered_set<std::string> reactionIds;
-    for (unsigned int r = 0; r < model->getNumReactions(); ++r) reactionIds.insert(model->getReaction(r)->getIdAttribute());
-    const std::unordered_set<std::string> named = modelMathNamesAmong(model, reactionIds);
+    if (model == nullptr || named.empty()) return rates;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         const Reaction* reaction = model->getReaction(r);
         const std::string& id = reaction->getIdAttribute();

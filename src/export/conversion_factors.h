@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,9 +29,10 @@ using ReactionRateList = std::vector<ReactionRate>;
 // reactant or product of some reaction.
 ConversionFactorList speciesConversionFactors(const Model* model);
 
-// The reactions whose identifiers a rule, initial assignment or kinetic law names, each
-// with its kinetic-law formula in which the kinetic law's parameters are their values.
-ReactionRateList reactionRateFormulas(const Model* model);
+// The reactions whose identifiers a rule, initial assignment or kinetic law names (named:
+// those identifiers), each with its kinetic-law formula in which the kinetic law's
+// parameters are their values; in the model's order.
+ReactionRateList reactionRateFormulas(const Model* model, const std::unordered_set<std::string>& named);
 
 // Turns the formula F of each listed species' rate rule into factor * F.
 void applyConversionFactors(Model* model, const ConversionFactorList& factors);

@@ -37,6 +37,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,40 @@ void convertReactions(SEXP inputFile, SEXP outputFile, std::string format) {
 
 namespace {
 
+// What step 8 asks of the model's formulas, found in one walk over them: the reactions that
+// rules, initial assignments and kinetic laws name, and whether the edits around the
+// expansions of function calls change any formula.
+struct FormulaSurvey {
+    std::unordered_set<std::string> namedReactions;
+    bool editsChange = false;
+};
+
+FormulaSurvey surveyFormulas(SBMLDocument* document) {
+    FormulaSurvey survey;
+    const Model* model = document->getModel();
+    std::unordered_set<std::string> reactionIds;
+    for (unsigned int r = 0; r < model->getNumReactions(); ++r) reactionIds.insert(model->getReaction(r)->getIdAttribute());
+    // Outside the model's lists (a package's elements) rules and kinetic laws may belong
+    // to other models: the names are then looked for in the model's own lists.
+    const bool inLists = formulasInModelLists(document);
+    for (SBase* element : elementsWithMath(document)) {
+        const int type = element->getTypeCode();
+        const bool names = inLists && !reactionIds.empty() &&
+                           (type == SBML_ASSIGNMENT_RULE || type == SBML_RATE_RULE || type == SBML_ALGEBRAIC_RULE ||
+                            type == SBML_INITIAL_ASSIGNMENT || type == SBML_KINETIC_LAW);
+        if (!names && survey.editsChange) continue;
+        const ASTNode* formula = element->getMath();
+        forEachNode(formula, [&](const ASTNode& node) {
+            if (!survey.editsChange) survey.editsChange = expansionEditsChangeAt(node, &node == formula);
+            if (names && node.getType() == AST_NAME && node.getName() != nullptr && reactionIds.count(node.getName()) > 0) {
+                survey.namedReactions.insert(node.getName());
+            }
+        });
+    }
+    if (!inLists) survey.namedReactions = modelMathNamesAmong(model, reactionIds);
+    return survey;
+}
+
 // Steps 3 to 18: the model is reshaped into rules that a plain ODE/DAE solver can run.
 void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     ConversionRequests requests(document, route);
@@ -198,11 +233,12 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     // 8. What reaction replacement would lose.
     StoichiometryPatch patch = buildStoichiometryPatch(model);
     ConversionFactorList conversionFactors = speciesConversionFactors(model);
-    ReactionRateList reactionRates = reactionRateFormulas(model);
+    const FormulaSurvey survey = surveyFormulas(document);
+    ReactionRateList reactionRates = reactionRateFormulas(model, survey.namedReactions);
 
     // libSBML 5.19.7's reaction replacement neither expands the initial assignments first
     // nor handles references whose identifier an assignment rule sets; see the header.
-    FunctionExpansionEdits expansionEdits(document);
+    FunctionExpansionEdits expansionEdits(document, survey.editsChange);
     if (model->getNumReactions() > 0) {
         std::vector<std::unique_ptr<InitialAssignment>> held = holdInitialAssignmentsFromExpansion(model);
         ConversionProperties expansion;

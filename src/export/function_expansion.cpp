@@ -128,20 +128,20 @@ struct EitherEdit {
     }
 };
 
-// Whether the edits can change any formula. Nothing that the conversion does between the
-// edits makes a wrapper or a constant argument where there was none: expansions substitute
-// the arguments of calls, which are no such constants, and copies copy what is there.
-bool editsChangeAnything(SBMLDocument* document) {
-    for (SBase* element : elementsWithMath(document)) {
-        if (editChanges(element->getMath(), EitherEdit())) return true;
+}  // namespace
+
+bool expansionEditsChangeAt(const ASTNode& node, bool top) {
+    const EitherEdit edit;
+    if (top && edit.match(nullptr, node) != nullptr) return true;
+    const unsigned int count = node.getNumChildren();
+    for (unsigned int i = 0; i < count; ++i) {
+        if (edit.match(&node, *node.getChild(i)) != nullptr) return true;
     }
     return false;
 }
 
-}  // namespace
-
-FunctionExpansionEdits::FunctionExpansionEdits(SBMLDocument* document)
-    : document_(document), needed_(editsChangeAnything(document)) {}
+FunctionExpansionEdits::FunctionExpansionEdits(SBMLDocument* document, bool needed)
+    : document_(document), needed_(needed) {}
 
 void FunctionExpansionEdits::prepare() {
     Model* model = document_->getModel();

@@ -15,13 +15,20 @@
 
 LIBSBML_CPP_NAMESPACE_USE
 
+// Whether the edits would change a formula at this node of it: at one of its children, or
+// at the node itself when it is the formula's top node (a call with pi, exponentiale, true
+// or false for an argument; a one-argument wrapper of one of them).
+bool expansionEditsChangeAt(const ASTNode& node, bool top);
+
 // The edits around the expansions of one document's model, made through the steps of its
-// conversion. A model in which no formula can change (no call has pi, exponentiale, true or
-// false for an argument, and no formula holds a one-argument wrapper of one) is looked at
-// once, when the edits are made, and then left alone.
+// conversion. needed: whether they change any of the model's formulas, as
+// expansionEditsChangeAt finds over all of them. Nothing that the conversion does between
+// the edits makes a wrapper or a constant argument where there was none (expansions
+// substitute the arguments of calls, which are no such constants, and copies copy what is
+// there), so a model that they do not change is left alone.
 class FunctionExpansionEdits {
 public:
-    explicit FunctionExpansionEdits(SBMLDocument* document);
+    FunctionExpansionEdits(SBMLDocument* document, bool needed);
 
     // Gives every bound variable of every function definition a name that no SBML
     // identifier can equal, and wraps the constant arguments of calls in an expression.

@@ -219,7 +219,15 @@ std::string ownerOf(const Formula& formula) {
     return "";
 }
 
-std::vector<Formula> modelFormulas(const Model& model) {
+// The terms of the species' rates, counted as modelFormulas meets the references: every
+// reference of a reaction with a kinetic law becomes a term of its species' rate, and the
+// terms are summed one level per term.
+struct RateTerms {
+    std::unordered_map<std::string, unsigned int> perSpecies;
+    std::vector<std::string> pastLimit;  // past maxReactionsPerSpecies, in the order they passed it
+};
+
+std::vector<Formula> modelFormulas(const Model& model, RateTerms* terms = nullptr) {
     std::vector<Formula> formulas;
     auto add = [&formulas](const ASTNode* math, Place place, const SBase* element, unsigned int index,
                            const SBase* holder) {
@@ -240,13 +248,18 @@ std::vector<Formula> modelFormulas(const Model& model) {
     for (unsigned int i = 0; i < model.getNumConstraints(); ++i) {
         add(model.getConstraint(i)->getMath(), Place::constraint, nullptr, i, nullptr);
     }
+    if (terms != nullptr) terms->perSpecies.reserve(model.getNumSpecies());
     for (unsigned int i = 0; i < model.getNumReactions(); ++i) {
         const Reaction* reaction = model.getReaction(i);
         if (reaction->isSetKineticLaw()) add(reaction->getKineticLaw()->getMath(), Place::law, nullptr, i, reaction);
+        const bool counted = terms != nullptr && reaction->isSetKineticLaw() && reaction->getKineticLaw()->isSetMath();
         for (unsigned int r = 0; r < reaction->getNumReactants() + reaction->getNumProducts(); ++r) {
             const SpeciesReference* reference = r < reaction->getNumReactants()
                                                     ? reaction->getReactant(r)
                                                     : reaction->getProduct(r - reaction->getNumReactants());
+            if (counted && ++terms->perSpecies[reference->getSpecies()] == maxReactionsPerSpecies + 1) {
+                terms->pastLimit.push_back(reference->getSpecies());
+            }
             if (reference->isSetStoichiometryMath()) {
                 add(reference->getStoichiometryMath()->getMath(), Place::stoichiometry, reference, i, reaction);
             }
@@ -636,31 +649,14 @@ void checkFormulas(std::vector<Formula>& formulas, const std::unordered_set<std:
     }
 }
 
-// Every reference of a reaction with a kinetic law becomes a term of its species' rate, and
-// the terms are summed one level per term; a boundary species has no rate.
-void checkReactionsPerSpecies(const Model& model) {
-    std::vector<const ListOfSpeciesReferences*> lists;
-    size_t references = 0;
-    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
-        const Reaction* reaction = model.getReaction(r);
-        if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) continue;
-        lists.push_back(reaction->getListOfReactants());
-        lists.push_back(reaction->getListOfProducts());
-        references += reaction->getNumReactants() + reaction->getNumProducts();
-    }
-    if (references <= maxReactionsPerSpecies) return;
-    std::unordered_map<std::string, unsigned int> terms;
-    terms.reserve(model.getNumSpecies());
-    for (const ListOfSpeciesReferences* list : lists) {
-        for (unsigned int n = 0; n < list->size(); ++n) {
-            const std::string& species = static_cast<const SimpleSpeciesReference*>(list->get(n))->getSpecies();
-            if (++terms[species] != maxReactionsPerSpecies + 1) continue;
-            const Species* changed = model.getSpecies(species);
-            if (changed != nullptr && changed->getBoundaryCondition()) continue;
-            throw GuardRefusal("species " + inQuotes(species) + " is changed by more than " +
-                               std::to_string(maxReactionsPerSpecies) +
-                               " reactions: its rate would be a sum nested that deep");
-        }
+// A species whose rate would have more than maxReactionsPerSpecies terms, as modelFormulas
+// counted them; a boundary species has no rate.
+void checkReactionsPerSpecies(const Model& model, const RateTerms& terms) {
+    for (const std::string& species : terms.pastLimit) {
+        const Species* changed = model.getSpecies(species);
+        if (changed != nullptr && changed->getBoundaryCondition()) continue;
+        throw GuardRefusal("species " + inQuotes(species) + " is changed by more than " +
+                           std::to_string(maxReactionsPerSpecies) + " reactions: its rate would be a sum nested that deep");
     }
 }
 
@@ -709,14 +705,15 @@ void guardModelMath(SBMLDocument& document) {
 void guardModel(SBMLDocument& document) {
     const Model* model = document.getModel();
     if (model == nullptr) return;
-    std::vector<Formula> formulas = modelFormulas(*model);
+    RateTerms terms;
+    std::vector<Formula> formulas = modelFormulas(*model, &terms);
     const std::vector<AssignmentNode> assignments = assignmentNodes(*model, formulas);
     std::unordered_set<std::string> assigned;
     for (const AssignmentNode& node : assignments) assigned.insert(node.id);
     checkFormulas(formulas, assigned);
     checkFunctionDefinitions(*model, formulas);
     checkAssignmentCycles(assignments);
-    checkReactionsPerSpecies(*model);
+    checkReactionsPerSpecies(*model, terms);
 }
 
 }  // namespace velkor

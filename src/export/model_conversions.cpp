@@ -575,7 +575,10 @@ private:
         }
     }
 
-    // The values of the components, as libSBML's getComponentValuesForModel maps them.
+    // The values of the components, as libSBML's getComponentValuesForModel maps them. Only
+    // named components are mapped (see value); a component that is not named is passed by
+    // before its value is worked out: only the names of the assignments' formulas, all
+    // named, are looked for among those without a value.
     void mapValues() {
         for (unsigned int n = 0; n < model_->getNumCompartments(); ++n) {
             const Compartment* compartment = model_->getCompartment(n);
@@ -584,6 +587,7 @@ private:
         for (unsigned int n = 0; n < model_->getNumSpecies(); ++n) {
             const Species* species = model_->getSpecies(n);
             const std::string& id = species->getId();
+            if (named_.count(id) == 0) continue;
             if (!usesInitialValue(id)) {
                 value(id, NaN, true);
             } else if (!species->isSetInitialAmount() && !species->isSetInitialConcentration()) {
@@ -603,7 +607,7 @@ private:
         }
         for (unsigned int n = 0; n < model_->getNumParameters(); ++n) {
             const Parameter* parameter = model_->getParameter(n);
-            mapValue(parameter->getId(), parameter->isSetValue(), parameter->getValue());
+            if (named_.count(parameter->getId()) > 0) mapValue(parameter->getId(), parameter->isSetValue(), parameter->getValue());
         }
         for (unsigned int r = 0; r < model_->getNumReactions(); ++r) {
             const Reaction* reaction = model_->getReaction(r);

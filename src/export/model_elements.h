@@ -53,10 +53,15 @@ void forEachElement(SBase* root, Visit visit) {
     delete root->getAllElements(&filter);
 }
 
+// Whether every formula of the document is in its model's lists: a document without
+// packages (a package may add elements with formulas anywhere).
+inline bool formulasInModelLists(const SBMLDocument* document) {
+    return document != nullptr && document->getNumPlugins() == 0 && document->getModel() != nullptr;
+}
+
 // The elements below root that hold a formula, in an order that callers must not rely on.
-// A document without packages has them all in its model's lists, which are read directly;
-// otherwise they are found among all the elements that getAllElements lists (a package may
-// add elements with formulas anywhere).
+// Where the model's lists hold them all, they are read directly; otherwise they are found
+// among all the elements that getAllElements lists.
 inline std::vector<SBase*> elementsWithMath(SBase* root) {
     std::vector<SBase*> elements;
     auto add = [&elements](SBase* element) {
@@ -64,8 +69,7 @@ inline std::vector<SBase*> elementsWithMath(SBase* root) {
     };
     const SBMLDocument* document = root->getSBMLDocument();
     Model* model = document != nullptr ? const_cast<Model*>(document->getModel()) : nullptr;
-    const bool coreOnly = document != nullptr && document->getNumPlugins() == 0 && model != nullptr &&
-                          (root == document || root == model);
+    const bool coreOnly = formulasInModelLists(document) && (root == document || root == model);
     if (!coreOnly) {
         for (SBase* element : allElements(root)) add(element);
         return elements;

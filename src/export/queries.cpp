@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 const NumberSpellings rSpellings = {"NaN", "Inf"};
 const NumberSpellings cSpellings = {"NAN", "INFINITY"};
@@ -213,17 +214,21 @@ std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIn
             enter(id, compartmentSize(compartment));
         }
     }
+    // The assignment rules of parameters and compartments, in the model's order, are
+    // evaluated in passes until a pass enters no new value; the rules are gathered once.
+    std::vector<const Rule*> rules;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (!rule->isAssignment()) continue;
+        const std::string& variable = rule->getVariable();
+        if (index.parameterIds.count(variable) > 0 || index.compartments.count(variable) > 0) rules.push_back(rule);
+    }
     bool progress = true;
     while (progress) {
         progress = false;
-        for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-            const Rule* rule = model->getRule(i);
-            if (!rule->isAssignment()) continue;
+        for (const Rule* rule : rules) {
             const std::string& variable = rule->getVariable();
             if (values.count(variable) != 0) continue;
-            if (index.parameterIds.count(variable) == 0 && index.compartments.count(variable) == 0) {
-                continue;
-            }
             double value = SBMLTransforms::evaluateASTNode(withBooleanConditions(rule->getMath(), model).get(),
                                                            values, model);
             if (std::isfinite(value)) {
