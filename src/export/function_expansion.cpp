@@ -50,17 +50,23 @@ bool editBelow(ASTNode* tree, const Edit& edit) {
     return changed;
 }
 
+// Whether the edit would change a formula at this node of it: at one of its children, or at
+// the node itself when it is the formula's top node.
+template <typename Edit>
+bool editChangesAt(const ASTNode& node, bool top, const Edit& edit) {
+    if (top && edit.match(nullptr, node) != nullptr) return true;
+    const unsigned int count = node.getNumChildren();
+    for (unsigned int i = 0; i < count; ++i) {
+        if (edit.match(&node, *node.getChild(i)) != nullptr) return true;
+    }
+    return false;
+}
+
 // Whether the edit would change the formula, its top node included.
 template <typename Edit>
 bool editChanges(const ASTNode* formula, const Edit& edit) {
-    if (edit.match(nullptr, *formula) != nullptr) return true;
     bool changes = false;
-    forEachNode(formula, [&](const ASTNode& node) {
-        const unsigned int count = node.getNumChildren();
-        for (unsigned int i = 0; i < count && !changes; ++i) {
-            changes = edit.match(&node, *node.getChild(i)) != nullptr;
-        }
-    });
+    forEachNode(formula, [&](const ASTNode& node) { changes = changes || editChangesAt(node, &node == formula, edit); });
     return changes;
 }
 
@@ -130,15 +136,7 @@ struct EitherEdit {
 
 }  // namespace
 
-bool expansionEditsChangeAt(const ASTNode& node, bool top) {
-    const EitherEdit edit;
-    if (top && edit.match(nullptr, node) != nullptr) return true;
-    const unsigned int count = node.getNumChildren();
-    for (unsigned int i = 0; i < count; ++i) {
-        if (edit.match(&node, *node.getChild(i)) != nullptr) return true;
-    }
-    return false;
-}
+bool expansionEditsChangeAt(const ASTNode& node, bool top) { return editChangesAt(node, top, EitherEdit()); }
 
 FunctionExpansionEdits::FunctionExpansionEdits(SBMLDocument* document, bool needed)
     : document_(document), needed_(needed) {}

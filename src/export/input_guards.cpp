@@ -251,8 +251,9 @@ std::vector<Formula> modelFormulas(const Model& model, RateTerms* terms = nullpt
     if (terms != nullptr) terms->perSpecies.reserve(model.getNumSpecies());
     for (unsigned int i = 0; i < model.getNumReactions(); ++i) {
         const Reaction* reaction = model.getReaction(i);
-        if (reaction->isSetKineticLaw()) add(reaction->getKineticLaw()->getMath(), Place::law, nullptr, i, reaction);
-        const bool counted = terms != nullptr && reaction->isSetKineticLaw() && reaction->getKineticLaw()->isSetMath();
+        const KineticLaw* law = reaction->isSetKineticLaw() ? reaction->getKineticLaw() : nullptr;
+        if (law != nullptr) add(law->getMath(), Place::law, nullptr, i, reaction);
+        const bool counted = terms != nullptr && law != nullptr && law->isSetMath();
         for (unsigned int r = 0; r < reaction->getNumReactants() + reaction->getNumProducts(); ++r) {
             const SpeciesReference* reference = r < reaction->getNumReactants()
                                                     ? reaction->getReactant(r)
