@@ -450,7 +450,12 @@ public:
           parameters_(firstById<Parameter>(model->getListOfParameters(), idOf)),
           rules_(firstById<const Rule>(model->getListOfRules(), variableOf)),
           initialAssignments_(firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)),
-          symbolsRepeat_(initialAssignments_.size() < model->getNumInitialAssignments()) {
+          symbolsRepeat_(initialAssignments_.size() < model->getNumInitialAssignments()),
+          reactions_(firstById<const Reaction>(model->getListOfReactions(), idOf)) {
+        for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
+            const InitialAssignment* assignment = model->getInitialAssignment(n);
+            remaining_[assignment->getSymbol()].push_back(assignment);
+        }
         for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
             Reaction* reaction = model->getReaction(r);
             for (unsigned int n = 0; n < reaction->getNumProducts(); ++n) {
@@ -530,13 +535,12 @@ private:
             pending.push_back(model_->getFunctionDefinition(n)->getMath());
         }
         for (unsigned int n = 0; n < model_->getNumCompartments(); ++n) named_.insert(model_->getCompartment(n)->getId());
-        const FirstById<const Reaction> reactions = firstById<const Reaction>(model_->getListOfReactions(), idOf);
         auto formulasOf = [&](const std::string& name) {
             if (const Rule* rule = findFirst(rules_, name)) pending.push_back(rule->getMath());
             if (const InitialAssignment* assignment = findFirst(initialAssignments_, name)) {
                 pending.push_back(assignment->getMath());
             }
-            const Reaction* reaction = findFirst(reactions, name);
+            const Reaction* reaction = findFirst(reactions_, name);
             if (reaction != nullptr && reaction->isSetKineticLaw()) pending.push_back(reaction->getKineticLaw()->getMath());
             auto references = references_.find(name);
             if (references == references_.end()) return;
@@ -638,7 +642,7 @@ private:
                 value(id, reference->getStoichiometry(), true);
             }
         } else if (reference->isSetStoichiometryMath()) {
-            value(id, SBMLTransforms::evaluateASTNode(reference->getStoichiometryMath()->getMath(), values_, model_), true);
+            value(id, valueOf(reference->getStoichiometryMath()->getMath()), true);
         } else {
             value(id, NaN, true);
         }
@@ -650,7 +654,7 @@ private:
         const InitialAssignment* assignment = model_->getInitialAssignment(position);
         const std::string id = assignment->getSymbol();
         auto evaluate = [&](const std::function<void(double)>& set) {
-            double number = SBMLTransforms::evaluateASTNode(assignment->getMath(), values_, model_);
+            double number = valueOf(assignment->getMath());
             if (util_isNaN(number)) return false;
             set(number);
             auto known = values_.find(id);
@@ -687,6 +691,79 @@ private:
             }
         }
         delete model_->removeInitialAssignment(position);
+        // the first assignment of the symbol was removed
+        std::vector<const InitialAssignment*>& remaining = remaining_[symbol];
+        if (!remaining.empty()) remaining.pop_back();
+    }
+
+    // libSBML's evaluateASTNode of the formula over the values. For a name whose value is
+    // unknown (NaN, but set) libSBML evaluates the formula that sets it: that of its first
+    // rule, else of its first initial assignment, else its reaction's kinetic law, each
+    // found by a search through the model's list for every such name it meets. Here each
+    // is found by hash and its value worked out once per evaluation, from the formulas
+    // that set the unknown names it names upwards, and entered for the evaluation as a
+    // known value (the number libSBML would work out, as it would read it). A name met
+    // again while its own value is being worked out is left to libSBML. Formulas that call
+    // function definitions or hold functions of packages are left to libSBML whole: those
+    // may evaluate names through values of their own, which libSBML takes from the model
+    // when it first needs them.
+    double valueOf(const ASTNode* math) {
+        if (math == nullptr) return NaN;
+        enum State : char { working, done };
+        std::unordered_map<std::string, State> states;
+        std::vector<std::pair<SBMLTransforms::IdValueMap::iterator, ValueSet>> entered;
+        std::vector<std::pair<SBMLTransforms::IdValueMap::iterator, bool>> pending;  // entry, its names pushed
+        bool plain = true;
+        auto pushUnknown = [&](const ASTNode* formula) {
+            forEachNode(formula, [&](const ASTNode& node) {
+                const ASTNodeType_t type = node.getType();
+                if (type == AST_FUNCTION || type > AST_END_OF_CORE) plain = false;
+                if (type != AST_NAME || node.getName() == nullptr) return;
+                auto entry = values_.find(node.getName());
+                if (entry == values_.end() || !util_isNaN(entry->second.first) || !entry->second.second) return;
+                if (states.count(entry->first) == 0) pending.emplace_back(entry, false);
+            });
+        };
+        pushUnknown(math);
+        while (plain && !pending.empty()) {
+            auto entry = pending.back().first;
+            auto state = states.find(entry->first);
+            if (!pending.back().second) {
+                if (state != states.end()) {
+                    pending.pop_back();  // worked out, or met again while being worked out
+                    continue;
+                }
+                states.emplace(entry->first, working);
+                pending.back().second = true;
+                pushUnknown(formulaSetting(entry->first));
+                continue;
+            }
+            pending.pop_back();
+            const ASTNode* formula = formulaSetting(entry->first);
+            double number = formula == nullptr ? NaN : SBMLTransforms::evaluateASTNode(formula, values_, model_);
+            entered.emplace_back(entry, entry->second);
+            entry->second = ValueSet(number, false);
+            state->second = done;
+        }
+        auto restore = [&] {
+            for (auto value = entered.rbegin(); value != entered.rend(); ++value) value->first->second = value->second;
+            entered.clear();
+        };
+        if (!plain) restore();
+        double result = SBMLTransforms::evaluateASTNode(math, values_, model_);
+        restore();
+        return result;
+    }
+
+    // The formula that libSBML evaluates for a name whose value is unknown; null for none,
+    // which leaves the value NaN.
+    const ASTNode* formulaSetting(const std::string& name) const {
+        if (const Rule* rule = findFirst(rules_, name)) return rule->getMath();
+        auto assignments = remaining_.find(name);
+        if (assignments != remaining_.end() && !assignments->second.empty()) return assignments->second.back()->getMath();
+        const Reaction* reaction = findFirst(reactions_, name);
+        if (reaction != nullptr && reaction->isSetKineticLaw()) return reaction->getKineticLaw()->getMath();
+        return nullptr;
     }
 
     Model* model_;
@@ -697,6 +774,9 @@ private:
     FirstById<const Rule> rules_;                            // by variable
     FirstById<const InitialAssignment> initialAssignments_;  // by symbol, as mapped
     bool symbolsRepeat_;                                     // some symbol has two assignments
+    FirstById<const Reaction> reactions_;
+    // the initial assignments still in the model by symbol, the first one last
+    std::unordered_map<std::string, std::vector<const InitialAssignment*>> remaining_;
     std::unordered_map<std::string, std::vector<SpeciesReference*>> references_;  // products, then reactants
     std::unordered_set<std::string> named_;  // see collectNamed
     SBMLTransforms::IdValueMap values_;
