@@ -871,12 +871,20 @@ std::vector<size_t> dependencyOrder(const std::vector<std::string>& variables,
 
 // The assignment rules, taken out from the last to the first, sorted and put in front of
 // the other rules; the initial assignments, taken out from the first, sorted and put back.
+// Each list is emptied and filled again in its new order, in one pass over it.
 bool sortRules(Model* model) {
     if (model->getNumRules() == 0 && model->getNumInitialAssignments() == 0) return true;
 
+    ListOfRules* ruleList = model->getListOfRules();
     std::vector<std::unique_ptr<Rule>> rules;
-    for (unsigned int n = model->getNumRules(); n-- > 0;) {
-        if (model->getRule(n)->getTypeCode() == SBML_ASSIGNMENT_RULE) rules.emplace_back(model->removeRule(n));
+    std::vector<Rule*> others;  // the last first
+    for (unsigned int n = ruleList->size(); n-- > 0;) {
+        Rule* rule = ruleList->get(n);
+        if (rule->getTypeCode() == SBML_ASSIGNMENT_RULE) {
+            rules.emplace_back(rule);
+        } else {
+            others.push_back(rule);
+        }
     }
     std::vector<std::string> variables;
     std::vector<const ASTNode*> formulas;
@@ -886,13 +894,18 @@ bool sortRules(Model* model) {
     }
     bool cyclic;
     std::vector<size_t> order = dependencyOrder(variables, formulas, cyclic);
-    if (cyclic) return false;
-    for (size_t n = 0; n < order.size(); ++n) {
-        model->getListOfRules()->insertAndOwn(static_cast<int>(n), rules[order[n]].release());
+    if (cyclic) {
+        for (auto& rule : rules) rule.release();  // still in the list
+        return false;
     }
+    ruleList->clear(false);
+    for (size_t n : order) ruleList->appendAndOwn(rules[n].release());
+    for (auto rule = others.rbegin(); rule != others.rend(); ++rule) ruleList->appendAndOwn(*rule);
 
+    ListOfInitialAssignments* assignmentList = model->getListOfInitialAssignments();
     std::vector<std::unique_ptr<InitialAssignment>> assignments;
-    while (model->getNumInitialAssignments() > 0) assignments.emplace_back(model->getListOfInitialAssignments()->remove(0));
+    for (unsigned int n = 0; n < assignmentList->size(); ++n) assignments.emplace_back(assignmentList->get(n));
+    assignmentList->clear(false);
     variables.clear();
     formulas.clear();
     for (const auto& assignment : assignments) {
@@ -901,7 +914,7 @@ bool sortRules(Model* model) {
     }
     order = dependencyOrder(variables, formulas, cyclic);
     if (cyclic) return false;
-    for (size_t n : order) model->getListOfInitialAssignments()->appendAndOwn(assignments[n].release());
+    for (size_t n : order) assignmentList->appendAndOwn(assignments[n].release());
     return true;
 }
 
