@@ -126,6 +126,7 @@ private:
 enum ReplacedCheck : unsigned int {
     ComponentNameUndefined = 10215,       // a name in a formula that names nothing
     LocalParameterOutOfScope = 10216,     // a kinetic law's local parameter used elsewhere
+    SpeciesOfRuleAndReaction = 20610,     // a non-boundary species both set by a rule and in a reaction
     ConstantSpeciesInReaction = 20611,    // a constant, non-boundary reactant or product
     InitialisedUndefined = 20801,         // an initial assignment to nothing the model has
     AssignedTwice = 20803,                // an initial assignment and an assignment rule to one variable
@@ -144,9 +145,9 @@ enum ReplacedCheck : unsigned int {
 };
 // (and libSBML's 10214, ApplyCiMustBeUserFunction: a call that names no function definition)
 const std::unordered_set<unsigned int> generalChecksMadeHere = {
-    ApplyCiMustBeUserFunction,  ConstantSpeciesInReaction, InitialisedUndefined, AssignedTwice,
-    AssignedUndefined,          RatedUndefined,            ConstantAssigned,     ConstantRated,
-    DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
+    ApplyCiMustBeUserFunction,  SpeciesOfRuleAndReaction,   ConstantSpeciesInReaction, InitialisedUndefined,
+    AssignedTwice,              AssignedUndefined,          RatedUndefined,            ConstantAssigned,
+    ConstantRated,              DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
 const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
 // Made here because libSBML's units validator works out the units of every formula first,
 // which these checks of attributes do not need.
@@ -251,6 +252,19 @@ bool speciesReferenceFindings(const Model& model, const ModelLookups& index) {
                 }
             }
         }
+    }
+    return false;
+}
+
+// A species that is not a boundary species, the variable of an assignment or rate rule and
+// a reactant or product of a reaction.
+bool speciesOfRuleAndReaction(const Model& model, const ModelLookups& index) {
+    for (unsigned int n = 0; n < model.getNumSpecies(); ++n) {
+        const Species* species = model.getSpecies(n);
+        if (species->getBoundaryCondition()) continue;
+        const Rule* rule = findFirst(index.rules, species->getId());
+        if (rule == nullptr || !(rule->isAssignment() || rule->isRate())) continue;
+        if (findFirst(index.speciesReferences, species->getId()) != nullptr) return true;
     }
     return false;
 }
@@ -606,7 +620,9 @@ private:
 bool generalFindings(const Model& model, const ModelLookups& index, const FormulaFindings& formulas) {
     bool cyclesChecked = model.getLevel() > 2 || (model.getLevel() == 2 && model.getVersion() > 1);
     const bool callsChecked = reportsError(ApplyCiMustBeUserFunction, model.getLevel(), model.getVersion());
-    return (callsChecked && formulas.undefinedCall()) || assignedTwice(model) ||
+    const bool ruledSpeciesChecked = reportsError(SpeciesOfRuleAndReaction, model.getLevel(), model.getVersion());
+    return (callsChecked && formulas.undefinedCall()) || (ruledSpeciesChecked && speciesOfRuleAndReaction(model, index)) ||
+           assignedTwice(model) ||
            initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
            speciesReferenceFindings(model, index) || formulas.lawSpeciesNotInReaction() ||
            (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));
