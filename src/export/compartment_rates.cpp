@@ -6,6 +6,7 @@
 #include "formula/formula.h"
 
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -291,11 +292,21 @@ Node differentiate(const ASTNode* tree, const std::string& variable, bool& ok) {
 
 void buildCompartmentRates(Model* model) {
     compartmentRates.clear();
+    // The first rule of each compartment, as libSBML's lookup of a rule by its variable
+    // finds it, all found in one pass over the rules.
+    std::unordered_map<std::string, const Rule*> firstRules;
+    for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
+        firstRules.emplace(model->getCompartment(n)->getIdAttribute(), nullptr);
+    }
+    for (unsigned int n = 0; n < model->getNumRules() && !firstRules.empty(); ++n) {
+        const Rule* rule = model->getRule(n);
+        auto first = firstRules.find(rule->getVariable());
+        if (first != firstRules.end() && first->second == nullptr) first->second = rule;
+    }
     for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
         const std::string id = model->getCompartment(n)->getIdAttribute();
-        if (!hasAssignmentRule(model, id)) continue;
-        const AssignmentRule* rule = model->getAssignmentRule(id);
-        if (rule == nullptr || !rule->isSetMath()) continue;
+        const Rule* rule = firstRules[id];
+        if (rule == nullptr || rule->getTypeCode() != SBML_ASSIGNMENT_RULE || !rule->isSetMath()) continue;
 
         Node formula = copyOf(rule->getMath());
         if (!substituteAssignmentRules(model, formula)) continue;

@@ -66,14 +66,6 @@ int32_t rateRuleIndex(const ModelIndex& index, const std::string& id) {
     return found == index.firstRateRule.end() ? -1 : found->second;
 }
 
-bool hasAssignmentRule(const Model* model, const std::string& id) {
-    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        const Rule* rule = model->getRule(i);
-        if (rule->isAssignment() && rule->getVariable() == id) return true;
-    }
-    return false;
-}
-
 bool hasAssignmentRule(const ModelIndex& index, const std::string& id) {
     return index.assignedVariables.count(id) != 0;
 }

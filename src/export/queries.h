@@ -79,7 +79,6 @@ double compartmentSize(const Compartment* compartment);
 int32_t rateRuleIndex(const Model* model, const std::string& id);
 int32_t rateRuleIndex(const ModelIndex& index, const std::string& id);
 
-bool hasAssignmentRule(const Model* model, const std::string& id);
 bool hasAssignmentRule(const ModelIndex& index, const std::string& id);
 
 std::vector<uint32_t> algebraicRuleIndices(const Model* model);
