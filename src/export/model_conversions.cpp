@@ -869,52 +869,45 @@ std::vector<size_t> dependencyOrder(const std::vector<std::string>& variables,
     return order;
 }
 
-// The assignment rules, taken out from the last to the first, sorted and put in front of
-// the other rules; the initial assignments, taken out from the first, sorted and put back.
-// Each list is emptied and filled again in its new order, in one pass over it.
+// The assignment rules, taken from the last to the first, sorted and put in front of the
+// other rules; the initial assignments, taken from the first, sorted and put back. Each
+// list is emptied and filled again in its new order, in one pass over it, and is left as
+// it was when its elements depend on each other in a cycle.
 bool sortRules(Model* model) {
     if (model->getNumRules() == 0 && model->getNumInitialAssignments() == 0) return true;
 
     ListOfRules* ruleList = model->getListOfRules();
-    std::vector<std::unique_ptr<Rule>> rules;
-    std::vector<Rule*> others;  // the last first
+    std::vector<Rule*> assignmentRules, others;  // each the last first
     for (unsigned int n = ruleList->size(); n-- > 0;) {
         Rule* rule = ruleList->get(n);
-        if (rule->getTypeCode() == SBML_ASSIGNMENT_RULE) {
-            rules.emplace_back(rule);
-        } else {
-            others.push_back(rule);
-        }
+        (rule->getTypeCode() == SBML_ASSIGNMENT_RULE ? assignmentRules : others).push_back(rule);
     }
     std::vector<std::string> variables;
     std::vector<const ASTNode*> formulas;
-    for (const auto& rule : rules) {
+    for (const Rule* rule : assignmentRules) {
         variables.push_back(rule->getVariable());
         formulas.push_back(rule->isSetMath() ? rule->getMath() : nullptr);
     }
     bool cyclic;
     std::vector<size_t> order = dependencyOrder(variables, formulas, cyclic);
-    if (cyclic) {
-        for (auto& rule : rules) rule.release();  // still in the list
-        return false;
-    }
+    if (cyclic) return false;
     ruleList->clear(false);
-    for (size_t n : order) ruleList->appendAndOwn(rules[n].release());
+    for (size_t n : order) ruleList->appendAndOwn(assignmentRules[n]);
     for (auto rule = others.rbegin(); rule != others.rend(); ++rule) ruleList->appendAndOwn(*rule);
 
     ListOfInitialAssignments* assignmentList = model->getListOfInitialAssignments();
-    std::vector<std::unique_ptr<InitialAssignment>> assignments;
-    for (unsigned int n = 0; n < assignmentList->size(); ++n) assignments.emplace_back(assignmentList->get(n));
-    assignmentList->clear(false);
+    std::vector<InitialAssignment*> assignments;
+    for (unsigned int n = 0; n < assignmentList->size(); ++n) assignments.push_back(assignmentList->get(n));
     variables.clear();
     formulas.clear();
-    for (const auto& assignment : assignments) {
+    for (const InitialAssignment* assignment : assignments) {
         variables.push_back(assignment->getSymbol());
         formulas.push_back(assignment->isSetMath() ? assignment->getMath() : nullptr);
     }
     order = dependencyOrder(variables, formulas, cyclic);
     if (cyclic) return false;
-    for (size_t n : order) assignmentList->appendAndOwn(assignments[n].release());
+    assignmentList->clear(false);
+    for (size_t n : order) assignmentList->appendAndOwn(assignments[n]);
     return true;
 }
 
