@@ -102,21 +102,30 @@ int countCandidates(const std::set<std::string>& names, const std::set<std::stri
     return count;
 }
 
-// Solves the first algebraic rule that can be solved; false when none can. A rule of a
-// Level 1 model that names no undetermined variable is solved for the one Level 1
-// parameter or compartment that it names, if it names exactly one.
-bool solveOneRule(Model* model, std::set<std::string>& undetermined, std::set<std::string>& levelOne) {
-    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        const Rule* rule = model->getRule(i);
-        if (!rule->isAlgebraic() || !rule->isSetMath()) continue;
-        std::set<std::string> names;
-        collectNames(rule->getMath(), names);
+// An algebraic rule of the model with math, and the names of its formula.
+struct UnsolvedRule {
+    const Rule* rule;
+    std::set<std::string> names;
+};
+
+// Solves the first of the algebraic rules (in the model's order) that can be solved, and
+// replaces it in the model by an assignment rule at the end of the list; false when none
+// can. A rule of a Level 1 model that names no undetermined variable is solved for the one
+// Level 1 parameter or compartment that it names, if it names exactly one.
+bool solveOneRule(Model* model, std::vector<UnsolvedRule>& rules, std::set<std::string>& undetermined,
+                  std::set<std::string>& levelOne) {
+    for (auto candidate = rules.begin(); candidate != rules.end(); ++candidate) {
+        const ASTNode* math = candidate->rule->getMath();
         std::string x;
-        int count = countCandidates(names, undetermined, x);
-        if (count == 0) count = countCandidates(names, levelOne, x);
-        if (count != 1 || linearityIn(rule->getMath(), x) != 1) continue;
-        std::unique_ptr<ASTNode> solution(solvedFor(rule->getMath(), x));
-        delete model->removeRule(i);
+        int count = countCandidates(candidate->names, undetermined, x);
+        if (count == 0) count = countCandidates(candidate->names, levelOne, x);
+        if (count != 1 || linearityIn(math, x) != 1) continue;
+        std::unique_ptr<ASTNode> solution(solvedFor(math, x));
+        const SBase* solved = candidate->rule;
+        rules.erase(candidate);
+        unsigned int position = 0;
+        while (model->getListOfRules()->get(position) != solved) ++position;
+        delete model->removeRule(position);
         AssignmentRule* assignment = model->createAssignmentRule();
         assignment->setVariable(x);
         assignment->setMath(solution.get());
@@ -266,13 +275,18 @@ void removeNaNInitialAssignments(Model* model) {
 
 void solveLinearAlgebraicRules(Model* model) {
     if (model == nullptr) return;
-    bool anyAlgebraic = false;
-    for (unsigned int i = 0; i < model->getNumRules() && !anyAlgebraic; ++i) {
-        anyAlgebraic = model->getRule(i)->isAlgebraic() && model->getRule(i)->isSetMath();
+    // The rules are looked at in the model's order, from the first again after each rule
+    // solved; only the algebraic rules, each with the names of its formula found once.
+    std::vector<UnsolvedRule> rules;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (!rule->isAlgebraic() || !rule->isSetMath()) continue;
+        rules.push_back({rule, {}});
+        collectNames(rule->getMath(), rules.back().names);
     }
-    if (!anyAlgebraic) return;
+    if (rules.empty()) return;
     std::set<std::string> undetermined = undeterminedVariables(model);
     std::set<std::string> levelOne = levelOneVariables(model);
-    while (solveOneRule(model, undetermined, levelOne)) {
+    while (solveOneRule(model, rules, undetermined, levelOne)) {
     }
 }
