@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -119,23 +120,32 @@ public:
         for (unsigned int n = 0; n < definitions->size(); ++n) {
             const FunctionDefinition* definition = definitions->get(n);
             ids_.insert(definition->getId());
+            positions_[definition->getId()].push_back(n);
             bodyCalls_.push_back(functionNames(definition->getBody()));
         }
     }
 
+    // Each pass takes the definitions that the formula may call in the list's order; one
+    // that a substituted body calls is taken in the same pass when it stands later in the
+    // list, else in the next. Only those definitions are visited, not the whole list.
     void expand(ASTNode* formula) const {
-        std::unordered_set<std::string> called = functionNames(formula);
+        std::set<unsigned int> callable;  // positions in the list
+        auto mayCall = [&](const std::unordered_set<std::string>& names) {
+            for (const std::string& name : names) {
+                auto found = positions_.find(name);
+                if (found != positions_.end()) callable.insert(found->second.begin(), found->second.end());
+            }
+        };
+        mayCall(functionNames(formula));
         // a formula that calls no definition stays as it is, and libSBML's closing check
         // would find no call: no second walk
-        if (std::none_of(called.begin(), called.end(), [&](const std::string& name) { return ids_.count(name) > 0; }))
-            return;
+        if (callable.empty()) return;
         unsigned int passes = 0;
         do {
-            for (unsigned int n = 0; n < definitions_->size(); ++n) {
-                const FunctionDefinition* definition = definitions_->get(n);
-                if (called.count(definition->getId()) == 0) continue;
-                replaceCalls(formula, definition);
-                called.insert(bodyCalls_[n].begin(), bodyCalls_[n].end());
+            for (auto next = callable.begin(); next != callable.end(); next = callable.upper_bound(*next)) {
+                const unsigned int n = *next;
+                replaceCalls(formula, definitions_->get(n));
+                mayCall(bodyCalls_[n]);
             }
             ++passes;
         } while (callsDefinition(formula) && passes < 2 * definitions_->size());
@@ -186,7 +196,8 @@ private:
 
     const ListOfFunctionDefinitions* definitions_;
     std::unordered_set<std::string> ids_;
-    std::vector<std::unordered_set<std::string>> bodyCalls_;  // by position
+    std::unordered_map<std::string, std::vector<unsigned int>> positions_;  // of each identifier
+    std::vector<std::unordered_set<std::string>> bodyCalls_;                  // by position
 };
 
 // Every formula of the model outside the function definitions has its calls replaced by
