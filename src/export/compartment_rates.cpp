@@ -7,6 +7,7 @@
 
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -214,7 +215,7 @@ void substituteName(Node& tree, const std::string& name, const ASTNode* replacem
 
 // Substitutes the assignment rules of the names in the formula, pass after pass, until no
 // name has one. False when a 102nd pass still replaced something (the rules form a cycle).
-bool substituteAssignmentRules(Model* model, Node& formula) {
+bool substituteAssignmentRules(const Model* model, const ModelIndex& index, Node& formula) {
     const int passLimit = 102;
     for (int pass = 1;; ++pass) {
         std::set<std::string> names;
@@ -222,8 +223,10 @@ bool substituteAssignmentRules(Model* model, Node& formula) {
         if (names.empty()) return true;
         bool replaced = false;
         for (const std::string& name : names) {
-            const AssignmentRule* rule = model->getAssignmentRule(name);
-            if (rule == nullptr || !rule->isSetMath()) continue;
+            // the variable's first rule, when it is an assignment rule (libSBML's getAssignmentRule)
+            auto first = index.firstRule.find(name);
+            const Rule* rule = first == index.firstRule.end() ? nullptr : model->getRule(first->second);
+            if (rule == nullptr || rule->getTypeCode() != SBML_ASSIGNMENT_RULE || !rule->isSetMath()) continue;
             substituteName(formula, name, rule->getMath());
             replaced = true;
         }
@@ -235,21 +238,22 @@ bool substituteAssignmentRules(Model* model, Node& formula) {
 // d(size)/dt for a size given by the formula, with its assignment rules already substituted:
 // the time term and, for each name that a rate rule drives, the chain-rule term. ok is false
 // when the formula reads a species or cannot be differentiated.
-Node sizeDerivative(Model* model, const ASTNode* formula, bool& ok) {
+Node sizeDerivative(const Model* model, const ModelIndex& index, const std::unordered_set<std::string>& speciesIds,
+                    const ASTNode* formula, bool& ok) {
     std::set<std::string> names;
     collectNames(formula, names);
     std::vector<Node> terms;
     terms.push_back(differentiate(formula, timeKey, ok));
     for (const std::string& name : names) {
         if (!ok) break;
-        if (model->getSpecies(name) != nullptr) {
+        if (speciesIds.count(name) > 0) {
             ok = false;
             break;
         }
-        const int index = rateRuleIndex(model, name);
-        if (index < 0 || !model->getRule(index)->isSetMath()) continue;
+        const int rule = rateRuleIndex(index, name);
+        if (rule < 0 || !model->getRule(rule)->isSetMath()) continue;
         Node d = differentiate(formula, name, ok);
-        if (d) terms.push_back(binaryNode(AST_TIMES, std::move(d), copyOf(model->getRule(index)->getMath())));
+        if (d) terms.push_back(binaryNode(AST_TIMES, std::move(d), copyOf(model->getRule(rule)->getMath())));
     }
     if (!ok) return nullptr;
     return sumOf(std::move(terms));
@@ -303,15 +307,24 @@ void buildCompartmentRates(Model* model) {
         auto first = firstRules.find(rule->getVariable());
         if (first != firstRules.end() && first->second == nullptr) first->second = rule;
     }
+    std::vector<std::pair<std::string, const Rule*>> assigned;  // in the model's order
     for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
         const std::string id = model->getCompartment(n)->getIdAttribute();
         const Rule* rule = firstRules[id];
-        if (rule == nullptr || rule->getTypeCode() != SBML_ASSIGNMENT_RULE || !rule->isSetMath()) continue;
+        if (rule != nullptr && rule->getTypeCode() == SBML_ASSIGNMENT_RULE && rule->isSetMath()) assigned.emplace_back(id, rule);
+    }
+    if (assigned.empty()) return;
+    // the rules and species that the names of the sizes' formulas may be
+    const ModelIndex index = indexModel(model);
+    std::unordered_set<std::string> speciesIds;
+    for (unsigned int n = 0; n < model->getNumSpecies(); ++n) speciesIds.insert(model->getSpecies(n)->getId());
 
-        Node formula = copyOf(rule->getMath());
-        if (!substituteAssignmentRules(model, formula)) continue;
+    for (const auto& compartment : assigned) {
+        const std::string& id = compartment.first;
+        Node formula = copyOf(compartment.second->getMath());
+        if (!substituteAssignmentRules(model, index, formula)) continue;
         bool ok = true;
-        Node rate = sizeDerivative(model, formula.get(), ok);
+        Node rate = sizeDerivative(model, index, speciesIds, formula.get(), ok);
         if (!ok) continue;
         // A null rate is an entry too: the size does not change.
         if (velkor::hasPiecewise(rate.get())) continue;

@@ -53,14 +53,6 @@ double compartmentSize(const Compartment* compartment) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-int32_t rateRuleIndex(const Model* model, const std::string& id) {
-    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        const Rule* rule = model->getRule(i);
-        if (rule->isRate() && rule->getVariable() == id) return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
 int32_t rateRuleIndex(const ModelIndex& index, const std::string& id) {
     auto found = index.firstRateRule.find(id);
     return found == index.firstRateRule.end() ? -1 : found->second;

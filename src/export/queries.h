@@ -76,7 +76,6 @@ bool rulesUsePiecewise(const Model* model);
 double compartmentSize(const Compartment* compartment);
 
 // Index of the first rate rule for id in the model's list of all rules, or -1.
-int32_t rateRuleIndex(const Model* model, const std::string& id);
 int32_t rateRuleIndex(const ModelIndex& index, const std::string& id);
 
 bool hasAssignmentRule(const ModelIndex& index, const std::string& id);
