@@ -6,7 +6,6 @@
 #include "formula/formula.h"
 
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -223,10 +222,8 @@ bool substituteAssignmentRules(const Model* model, const ModelIndex& index, Node
         if (names.empty()) return true;
         bool replaced = false;
         for (const std::string& name : names) {
-            // the variable's first rule, when it is an assignment rule (libSBML's getAssignmentRule)
-            auto first = index.firstRule.find(name);
-            const Rule* rule = first == index.firstRule.end() ? nullptr : model->getRule(first->second);
-            if (rule == nullptr || rule->getTypeCode() != SBML_ASSIGNMENT_RULE || !rule->isSetMath()) continue;
+            const Rule* rule = assignmentRuleOf(model, index, name);
+            if (rule == nullptr || !rule->isSetMath()) continue;
             substituteName(formula, name, rule->getMath());
             replaced = true;
         }
@@ -296,32 +293,22 @@ Node differentiate(const ASTNode* tree, const std::string& variable, bool& ok) {
 
 void buildCompartmentRates(Model* model) {
     compartmentRates.clear();
-    // The first rule of each compartment, as libSBML's lookup of a rule by its variable
-    // finds it, all found in one pass over the rules.
-    std::unordered_map<std::string, const Rule*> firstRules;
-    for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
-        firstRules.emplace(model->getCompartment(n)->getIdAttribute(), nullptr);
-    }
-    for (unsigned int n = 0; n < model->getNumRules() && !firstRules.empty(); ++n) {
-        const Rule* rule = model->getRule(n);
-        auto first = firstRules.find(rule->getVariable());
-        if (first != firstRules.end() && first->second == nullptr) first->second = rule;
-    }
-    std::vector<std::pair<std::string, const Rule*>> assigned;  // in the model's order
+    if (model->getNumCompartments() == 0) return;
+    const ModelIndex index = indexModel(model);
+    // the species, which a size's formula may not name; gathered for the first size that an
+    // assignment rule sets
+    std::unordered_set<std::string> speciesIds;
+    bool speciesGathered = false;
     for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
         const std::string id = model->getCompartment(n)->getIdAttribute();
-        const Rule* rule = firstRules[id];
-        if (rule != nullptr && rule->getTypeCode() == SBML_ASSIGNMENT_RULE && rule->isSetMath()) assigned.emplace_back(id, rule);
-    }
-    if (assigned.empty()) return;
-    // the rules and species that the names of the sizes' formulas may be
-    const ModelIndex index = indexModel(model);
-    std::unordered_set<std::string> speciesIds;
-    for (unsigned int n = 0; n < model->getNumSpecies(); ++n) speciesIds.insert(model->getSpecies(n)->getId());
+        const Rule* rule = assignmentRuleOf(model, index, id);
+        if (rule == nullptr || !rule->isSetMath()) continue;
+        if (!speciesGathered) {
+            for (unsigned int s = 0; s < model->getNumSpecies(); ++s) speciesIds.insert(model->getSpecies(s)->getId());
+            speciesGathered = true;
+        }
 
-    for (const auto& compartment : assigned) {
-        const std::string& id = compartment.first;
-        Node formula = copyOf(compartment.second->getMath());
+        Node formula = copyOf(rule->getMath());
         if (!substituteAssignmentRules(model, index, formula)) continue;
         bool ok = true;
         Node rate = sizeDerivative(model, index, speciesIds, formula.get(), ok);

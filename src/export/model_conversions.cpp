@@ -119,7 +119,6 @@ public:
     explicit FunctionCallExpansion(const ListOfFunctionDefinitions* definitions) : definitions_(definitions) {
         for (unsigned int n = 0; n < definitions->size(); ++n) {
             const FunctionDefinition* definition = definitions->get(n);
-            ids_.insert(definition->getId());
             positions_[definition->getId()].push_back(n);
             bodyCalls_.push_back(functionNames(definition->getBody()));
         }
@@ -189,13 +188,12 @@ private:
     bool callsDefinition(const ASTNode* formula) const {
         bool calls = false;
         forEachNode(formula, [&](const ASTNode& node) {
-            calls = calls || (node.getType() == AST_FUNCTION && node.getName() != nullptr && ids_.count(node.getName()) > 0);
+            calls = calls || (node.getType() == AST_FUNCTION && node.getName() != nullptr && positions_.count(node.getName()) > 0);
         });
         return calls;
     }
 
     const ListOfFunctionDefinitions* definitions_;
-    std::unordered_set<std::string> ids_;
     std::unordered_map<std::string, std::vector<unsigned int>> positions_;  // of each identifier
     std::vector<std::unordered_set<std::string>> bodyCalls_;                  // by position
 };

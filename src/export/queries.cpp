@@ -62,11 +62,11 @@ bool hasAssignmentRule(const ModelIndex& index, const std::string& id) {
     return index.assignedVariables.count(id) != 0;
 }
 
-// Whether the first rule of the model for id is an assignment rule: the rule that
-// libSBML's lookup of a rule by its variable finds.
-static bool firstRuleIsAssignment(const Model* model, const ModelIndex& index, const std::string& id) {
-    auto rule = index.firstRule.find(id);
-    return rule != index.firstRule.end() && model->getRule(rule->second)->isAssignment();
+const Rule* assignmentRuleOf(const Model* model, const ModelIndex& index, const std::string& id) {
+    auto first = index.firstRule.find(id);
+    if (first == index.firstRule.end()) return nullptr;
+    const Rule* rule = model->getRule(first->second);
+    return rule->isAssignment() ? rule : nullptr;
 }
 
 std::vector<uint32_t> algebraicRuleIndices(const Model* model) {
@@ -187,7 +187,7 @@ std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIn
     for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
         const Parameter* parameter = model->getParameter(i);
         const std::string& id = parameter->getIdAttribute();
-        if (!std::isnan(parameter->getValue()) && !firstRuleIsAssignment(model, index, id)) {
+        if (!std::isnan(parameter->getValue()) && assignmentRuleOf(model, index, id) == nullptr) {
             enter(id, parameter->getValue());
         }
     }
@@ -234,7 +234,7 @@ double speciesInitialValue(const Model* model, const ModelIndex& index,
     if (compartment != nullptr &&
         (compartment->getSpatialDimensions() != 0 || compartment->isSetSize())) {
         const std::string& id = compartment->getIdAttribute();
-        if (firstRuleIsAssignment(model, index, id)) {
+        if (assignmentRuleOf(model, index, id) != nullptr) {
             auto value = timeZero.find(id);
             factor = value != timeZero.end() ? value->second : compartmentSize(compartment);
         } else {

@@ -80,6 +80,10 @@ int32_t rateRuleIndex(const ModelIndex& index, const std::string& id);
 
 bool hasAssignmentRule(const ModelIndex& index, const std::string& id);
 
+// The first rule of the model for id when it is an assignment rule, else null: the rule
+// that libSBML's getAssignmentRule finds.
+const Rule* assignmentRuleOf(const Model* model, const ModelIndex& index, const std::string& id);
+
 std::vector<uint32_t> algebraicRuleIndices(const Model* model);
 
 // The state species: every species that no assignment rule sets, in model order.
