@@ -142,6 +142,24 @@ FirstById<Element> firstById(List* list, Key key) {
     return elements;
 }
 
+// Deletes the list's elements at the positions marked, keeping the others in their order:
+// the list is emptied and filled again in one pass, where removing the elements one at a
+// time would move the rest of the list for each.
+inline void deleteFromList(ListOf* list, const std::vector<bool>& marked) {
+    if (std::find(marked.begin(), marked.end(), true) == marked.end()) return;
+    std::vector<SBase*> elements;
+    elements.reserve(list->size());
+    for (unsigned int n = 0; n < list->size(); ++n) elements.push_back(list->get(n));
+    list->clear(false);
+    for (std::size_t n = 0; n < elements.size(); ++n) {
+        if (n < marked.size() && marked[n]) {
+            delete elements[n];
+        } else {
+            list->appendAndOwn(elements[n]);
+        }
+    }
+}
+
 // ---- Renaming references ----------------------------------------------------------------
 
 namespace detail {

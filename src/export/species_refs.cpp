@@ -126,9 +126,10 @@ void mergeList(Model* model, Reaction* reaction, bool reactants) {
 
 // named: the identifiers of references that formulas name, found in one walk of the
 // model's formulas before any reference is promoted (a promotion adds no name of another
-// reference); rules: the first rule of each variable.
+// reference); rules: the first rule of each variable; assignments: the first initial
+// assignment of each symbol, the ones the promotions add included.
 void promoteReference(Model* model, SpeciesReference* reference, const std::unordered_set<std::string>& named,
-                      const FirstById<const Rule>& rules) {
+                      const FirstById<const Rule>& rules, FirstById<const InitialAssignment>& assignments) {
     if (!reference->isSetId()) return;
     const std::string id = reference->getId();
     const Rule* rule = findFirst(rules, id);
@@ -141,12 +142,13 @@ void promoteReference(Model* model, SpeciesReference* reference, const std::unor
     parameter->setConstant(true);
     if (reference->isSetStoichiometry()) parameter->setValue(reference->getStoichiometry());
 
-    if (model->getInitialAssignment(id) != nullptr) {
+    if (findFirst(assignments, id) != nullptr) {
         InitialAssignment* assignment = model->createInitialAssignment();
         assignment->setSymbol("velkor_sr_" + id);
         ASTNode name(AST_NAME);
         name.setName(id.c_str());
         assignment->setMath(&name);
+        assignments.emplace(assignment->getSymbol(), assignment);
     }
 }
 
@@ -197,7 +199,11 @@ void promoteSpeciesReferenceIds(Model* model) {
     if (referenceIds.empty()) return;
     const std::unordered_set<std::string> named = modelMathNamesAmong(model, referenceIds);
     const FirstById<const Rule> rules = firstById<const Rule>(model->getListOfRules(), variableOf);
-    forEachSpeciesReference(model, [&](SpeciesReference* reference) { promoteReference(model, reference, named, rules); });
+    FirstById<const InitialAssignment> assignments =
+        firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf);
+    forEachSpeciesReference(model, [&](SpeciesReference* reference) {
+        promoteReference(model, reference, named, rules, assignments);
+    });
 }
 
 void mergeStoichiometries(Model* model) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -68,10 +70,21 @@ void patchReference(Model* model, SpeciesReference* reference, StoichiometryPatc
     patch.temporaryRuleVariables.push_back(id);
 }
 
-// base, then base followed by underscores, until no element of the model has it.
-std::string unusedId(Model* model, std::string base) {
-    while (model->getElementBySId(base) != nullptr) base += "_";
+// base, then base followed by underscores, until none of the identifiers taken has it.
+std::string unusedId(const std::unordered_set<std::string>& taken, std::string base) {
+    while (taken.count(base) > 0) base += "_";
     return base;
+}
+
+// The identifiers of every element of the model, as getElementBySId compares them: the
+// stand-ins take names that none of them has (they give the names back after the
+// replacement, so a name passed by costs nothing).
+std::unordered_set<std::string> takenIds(Model* model) {
+    std::unordered_set<std::string> ids;
+    forEachElement(model, [&ids](SBase* element) {
+        if (element->isSetId()) ids.insert(element->getId());
+    });
+    return ids;
 }
 
 }  // namespace
@@ -95,25 +108,46 @@ StoichiometryPatch buildStoichiometryPatch(Model* model) {
 
 void restoreStoichiometryPatch(Model* model, StoichiometryPatch& patch) {
     if (model == nullptr) return;
-    for (const std::string& id : patch.temporaryRuleVariables) {
-        for (unsigned int n = model->getNumRules(); n-- > 0;) {
-            const Rule* rule = model->getRule(n);
-            if (rule->isAssignment() && rule->getVariable() == id) {
-                delete model->removeRule(n);
-                break;
-            }
+    // each temporary rule: the last assignment rule of its variable
+    std::unordered_map<std::string, unsigned int> temporaries;
+    for (const std::string& id : patch.temporaryRuleVariables) ++temporaries[id];
+    ListOfRules* rules = model->getListOfRules();
+    std::vector<bool> temporary(rules->size(), false);
+    for (unsigned int n = rules->size(); n-- > 0 && !temporaries.empty();) {
+        const Rule* rule = rules->get(n);
+        if (!rule->isAssignment()) continue;
+        auto pending = temporaries.find(rule->getVariable());
+        if (pending == temporaries.end()) continue;
+        temporary[n] = true;
+        if (--pending->second == 0) temporaries.erase(pending);
+    }
+    deleteFromList(rules, temporary);
+
+    // Model::addRule and addInitialAssignment, which refuse a second rule of a variable or
+    // assignment of a symbol; the held ones come from this model, so it takes them as they
+    // are
+    FirstById<Rule> ruleOf = firstById<Rule>(rules, variableOf);
+    for (const std::unique_ptr<Rule>& rule : patch.heldRules) {
+        if (!rule || !rule->hasRequiredAttributes() || !rule->hasRequiredElements()) continue;
+        if (!rule->isAlgebraic() && findFirst(ruleOf, rule->getVariable()) != nullptr) continue;
+        if (rules->append(rule.get()) == LIBSBML_OPERATION_SUCCESS) {
+            ruleOf.emplace(rule->getVariable(), rules->get(rules->size() - 1));
         }
     }
-    for (const std::unique_ptr<Rule>& rule : patch.heldRules) {
-        if (rule) model->addRule(rule.get());
-    }
     patch.heldRules.clear();
+    ListOfInitialAssignments* assignments = model->getListOfInitialAssignments();
+    FirstById<InitialAssignment> assignmentOf = firstById<InitialAssignment>(assignments, symbolOf);
     for (const std::unique_ptr<InitialAssignment>& assignment : patch.heldInitialAssignments) {
-        if (assignment) model->addInitialAssignment(assignment.get());
+        if (!assignment || !assignment->hasRequiredAttributes() || !assignment->hasRequiredElements()) continue;
+        if (findFirst(assignmentOf, assignment->getSymbol()) != nullptr) continue;
+        if (assignments->append(assignment.get()) == LIBSBML_OPERATION_SUCCESS) {
+            assignmentOf.emplace(assignment->getSymbol(), assignments->get(assignments->size() - 1));
+        }
     }
     patch.heldInitialAssignments.clear();
+    const FirstById<Parameter> parameters = firstById<Parameter>(model->getListOfParameters(), idOf);
     for (const SavedStoichiometry& saved : patch.savedStoichiometries) {
-        Parameter* parameter = model->getParameter(saved.id);
+        Parameter* parameter = findFirst(parameters, saved.id);
         if (parameter != nullptr && !parameter->isSetValue() && !std::isnan(saved.value)) {
             parameter->setValue(saved.value);
         }
@@ -124,6 +158,10 @@ std::vector<StandIn> prepareReactionReplacement(Model* model) {
     std::vector<StandIn> standIns;
     if (model == nullptr) return standIns;
     const bool level3 = model->getLevel() >= 3;
+    // looked up once the first reference with an identifier is met; the stand-ins change
+    // formulas of rules, not which rule comes first
+    std::unique_ptr<FirstById<Rule>> rules;
+    std::unique_ptr<std::unordered_set<std::string>> taken;
     forEachSpeciesReference(model, [&](SpeciesReference* reference) {
         if (!reference->isSetId()) return;
         if (!level3 && reference->isSetStoichiometryMath()) {
@@ -133,9 +171,12 @@ std::vector<StandIn> prepareReactionReplacement(Model* model) {
             return;
         }
         const std::string id = reference->getId();
-        AssignmentRule* rule = model->getAssignmentRule(id);
-        if (!hasFormula(rule)) return;
-        const std::string standIn = unusedId(model, "velkor_" + id);
+        if (!rules) rules.reset(new FirstById<Rule>(firstById<Rule>(model->getListOfRules(), variableOf)));
+        Rule* rule = findFirst(*rules, id);
+        if (!hasFormula(rule) || rule->getTypeCode() != SBML_ASSIGNMENT_RULE) return;
+        if (!taken) taken.reset(new std::unordered_set<std::string>(takenIds(model)));
+        const std::string standIn = unusedId(*taken, "velkor_" + id);
+        taken->insert(standIn);
         Parameter* parameter = model->createParameter();
         parameter->setId(standIn);
         parameter->setConstant(false);
@@ -152,11 +193,15 @@ void finishReactionReplacement(Model* model, std::vector<StandIn>& standIns) {
     std::vector<std::pair<std::string, std::string>> renames;
     for (const StandIn& entry : standIns) renames.emplace_back(entry.standIn, entry.id);
     renameReferences(allElements(model), renames);
+    // looked up before any name is given back: a stand-in's name is no other element's
+    // identifier, so giving one back changes nothing that another lookup finds
+    const FirstById<Parameter> parameters = firstById<Parameter>(model->getListOfParameters(), idOf);
+    const FirstById<Rule> rules = firstById<Rule>(model->getListOfRules(), variableOf);
     for (StandIn& entry : standIns) {
-        Parameter* parameter = model->getParameter(entry.standIn);
+        Parameter* parameter = findFirst(parameters, entry.standIn);
         if (parameter != nullptr) parameter->setId(entry.id);
-        AssignmentRule* rule = model->getAssignmentRule(entry.id);
-        if (rule != nullptr) rule->setMath(entry.formula.get());
+        Rule* rule = findFirst(rules, entry.id);
+        if (rule != nullptr && rule->getTypeCode() == SBML_ASSIGNMENT_RULE) rule->setMath(entry.formula.get());
     }
     standIns.clear();
 }

@@ -135,5 +135,28 @@ hostile_sbml <- function(kind, n) {
       "</stoichiometryMath></speciesReference></listOfReactants>",
       "<kineticLaw>", mathml("<ci>p</ci>"), "</kineticLaw></reaction></listOfReactions>",
       "</model></sbml>\n"),
+    # n reactions, each making a species of its own in an amount that a rule sets: a rate
+    # rule (from 1) for every odd reference, an assignment rule for every even one.
+    stoichiometry_rules = local({
+      k <- seq_len(n)
+      rule <- ifelse(k %% 2 == 1, "rateRule", "assignmentRule")
+      start <- ifelse(k %% 2 == 1, ' stoichiometry="1"', "")
+      paste0(
+        '<?xml version="1.0" encoding="UTF-8"?>\n',
+        '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"><model id="m">',
+        '<listOfCompartments><compartment id="c" spatialDimensions="3" size="1" constant="true"/></listOfCompartments>',
+        "<listOfSpecies>",
+        paste0('<species id="S', k, '" compartment="c" initialAmount="1" hasOnlySubstanceUnits="false"',
+               ' boundaryCondition="false" constant="false"/>', collapse = ""),
+        "</listOfSpecies>",
+        '<listOfParameters><parameter id="p" value="1" constant="true"/></listOfParameters>',
+        "<listOfRules>",
+        paste0("<", rule, ' variable="r', k, '">', mathml("<ci>p</ci>"), "</", rule, ">", collapse = ""),
+        "</listOfRules><listOfReactions>",
+        paste0('<reaction id="J', k, '" reversible="false"><listOfProducts><speciesReference id="r', k,
+               '" species="S', k, '"', start, ' constant="false"/></listOfProducts><kineticLaw>', mathml("<ci>p</ci>"),
+               "</kineticLaw></reaction>", collapse = ""),
+        "</listOfReactions></model></sbml>\n")
+    }),
     stop("unknown kind ", kind))
 }
