@@ -1,34 +1,66 @@
 #include "export/algebraic_rules.h"
 
+#include "export/model_elements.h"
+
 #include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-// Gives the target of an initial assignment the value NaN; false when no parameter,
-// compartment, species or species reference has that identifier.
-bool setNaN(Model* model, const std::string& target) {
-    if (Parameter* parameter = model->getParameter(target)) {
-        parameter->setValue(notANumber);
-    } else if (Compartment* compartment = model->getCompartment(target)) {
-        compartment->setSize(notANumber);
-    } else if (Species* species = model->getSpecies(target)) {
-        if (species->getHasOnlySubstanceUnits()) {
-            species->setInitialAmount(notANumber);
+// The targets that constant NaN initial assignments give NaN, found as libSBML's getters
+// by identifier find them (a parameter first, then a compartment, a species, a species
+// reference), by hash: the lists are gathered at the first target.
+class NaNTargets {
+public:
+    explicit NaNTargets(Model* model) : model_(model) {}
+
+    // Gives the target the value NaN; false when no parameter, compartment, species or
+    // species reference has that identifier.
+    bool set(const std::string& target) {
+        if (!gathered_) gather();
+        if (Parameter* parameter = findFirst(parameters_, target)) {
+            parameter->setValue(notANumber);
+        } else if (Compartment* compartment = findFirst(compartments_, target)) {
+            compartment->setSize(notANumber);
+        } else if (Species* species = findFirst(species_, target)) {
+            if (species->getHasOnlySubstanceUnits()) {
+                species->setInitialAmount(notANumber);
+            } else {
+                species->setInitialConcentration(notANumber);
+            }
+        } else if (SpeciesReference* reference = referenceIds_.count(target) > 0
+                                                     ? dynamic_cast<SpeciesReference*>(model_->getElementBySId(target))
+                                                     : nullptr) {
+            reference->setStoichiometry(notANumber);
         } else {
-            species->setInitialConcentration(notANumber);
+            return false;
         }
-    } else if (SpeciesReference* reference = dynamic_cast<SpeciesReference*>(model->getElementBySId(target))) {
-        reference->setStoichiometry(notANumber);
-    } else {
-        return false;
+        return true;
     }
-    return true;
-}
+
+private:
+    void gather() {
+        parameters_ = firstById<Parameter>(model_->getListOfParameters(), idOf);
+        compartments_ = firstById<Compartment>(model_->getListOfCompartments(), idOf);
+        species_ = firstById<Species>(model_->getListOfSpecies(), idOf);
+        referenceIds_ = speciesReferenceIds(model_);
+        gathered_ = true;
+    }
+
+    Model* model_;
+    bool gathered_ = false;
+    FirstById<Parameter> parameters_;
+    FirstById<Compartment> compartments_;
+    FirstById<Species> species_;
+    std::unordered_set<std::string> referenceIds_;
+};
 
 // A deep copy of tree with every name node x replaced by the number value.
 ASTNode* substituted(const ASTNode* tree, const std::string& x, double value) {
@@ -265,11 +297,16 @@ void removeNaNInitialAssignments(Model* model) {
     if (model == nullptr) return;
     // libSBML keeps the component values of the last model it evaluated against.
     SBMLTransforms::clearComponentValues();
-    for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
-        const InitialAssignment* assignment = model->getInitialAssignment(n);
+    // the assignments that give their targets NaN leave the list in one pass at the end
+    ListOfInitialAssignments* assignments = model->getListOfInitialAssignments();
+    std::vector<bool> removed(assignments->size(), false);
+    NaNTargets targets(model);
+    for (unsigned int n = assignments->size(); n-- > 0;) {
+        const InitialAssignment* assignment = assignments->get(n);
         if (!isNaNConstantAssignment(assignment, model)) continue;
-        if (setNaN(model, assignment->getSymbol())) delete model->removeInitialAssignment(n);
+        removed[n] = targets.set(assignment->getSymbol());
     }
+    deleteFromList(assignments, removed);
     SBMLTransforms::clearComponentValues();
 }
 

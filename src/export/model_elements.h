@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,39 @@ inline void deleteFromList(ListOf* list, const std::vector<bool>& marked) {
     }
 }
 
+// The keys of firstById: an element's identifier, what a rule or an initial assignment sets.
+inline const std::string& idOf(const SBase& element) { return element.getId(); }
+inline const std::string& variableOf(const Rule& rule) { return rule.getVariable(); }
+inline const std::string& symbolOf(const InitialAssignment& assignment) { return assignment.getSymbol(); }
+
+// The identifiers of the species references below root, those of packages included: an
+// identifier outside the set is none that getElementBySId finds on a species reference.
+inline std::unordered_set<std::string> speciesReferenceIds(SBase* root) {
+    std::unordered_set<std::string> ids;
+    forEachElement(root, [&ids](SBase* element) {
+        if (dynamic_cast<SpeciesReference*>(element) != nullptr && element->isSetId()) ids.insert(element->getId());
+    });
+    return ids;
+}
+
+// Model::addInitialAssignment for each held assignment from first to last: a copy joins
+// the model unless an assignment of its symbol is there already. The held ones were taken
+// out of this model, so its level, version and namespaces are theirs.
+template <typename Held>
+void addInitialAssignments(Model* model, Held first, Held last) {
+    if (first == last) return;
+    ListOfInitialAssignments* assignments = model->getListOfInitialAssignments();
+    FirstById<InitialAssignment> assignmentOf = firstById<InitialAssignment>(assignments, symbolOf);
+    for (; first != last; ++first) {
+        const InitialAssignment* assignment = first->get();
+        if (assignment == nullptr || !assignment->hasRequiredAttributes() || !assignment->hasRequiredElements()) continue;
+        if (findFirst(assignmentOf, assignment->getSymbol()) != nullptr) continue;
+        if (assignments->append(assignment) == LIBSBML_OPERATION_SUCCESS) {
+            assignmentOf.emplace(assignment->getSymbol(), assignments->get(assignments->size() - 1));
+        }
+    }
+}
+
 // ---- Renaming references ----------------------------------------------------------------
 
 namespace detail {
@@ -266,9 +300,5 @@ inline void renameReferences(const std::vector<SBase*>& elements,
         for (std::size_t n : asked) element->renameSIdRefs(renames[n].first, renames[n].second);
     }
 }
-
-inline const std::string& idOf(const SBase& element) { return element.getId(); }
-inline const std::string& variableOf(const Rule& rule) { return rule.getVariable(); }
-inline const std::string& symbolOf(const InitialAssignment& assignment) { return assignment.getSymbol(); }
 
 #endif

@@ -29,8 +29,41 @@ struct PromotedTerm {
     bool ruleDriven;
 };
 
+// Whether a rule or an initial assignment sets an identifier, as libSBML's getters by
+// identifier find them, by hash; the lists are gathered at the first question, and the
+// rules that merges add join them.
+class MergeLookups {
+public:
+    explicit MergeLookups(const Model* model) : model_(model) {}
+
+    bool ruleSets(const std::string& id) {
+        gather();
+        return findFirst(rules_, id) != nullptr;
+    }
+    bool assignmentSets(const std::string& id) {
+        gather();
+        return findFirst(assignments_, id) != nullptr;
+    }
+    void added(const Rule* rule) {
+        if (gathered_) rules_.emplace(rule->getVariable(), rule);
+    }
+
+private:
+    void gather() {
+        if (gathered_) return;
+        rules_ = firstById<const Rule>(model_->getListOfRules(), variableOf);
+        assignments_ = firstById<const InitialAssignment>(model_->getListOfInitialAssignments(), symbolOf);
+        gathered_ = true;
+    }
+
+    const Model* model_;
+    bool gathered_ = false;
+    FirstById<const Rule> rules_;
+    FirstById<const InitialAssignment> assignments_;
+};
+
 // Merges the repeated species of one list (reactants or products) of a reaction.
-void mergeList(Model* model, Reaction* reaction, bool reactants) {
+void mergeList(Model* model, Reaction* reaction, bool reactants, MergeLookups& lookups) {
     const unsigned int count = reactants ? reaction->getNumReactants() : reaction->getNumProducts();
     if (count < 2) return;
     auto referenceAt = [&](unsigned int k) {
@@ -72,8 +105,8 @@ void mergeList(Model* model, Reaction* reaction, bool reactants) {
             bool ruleDriven = false;
             bool namedTerm = false;
             if (!id.empty()) {
-                ruleDriven = model->getRule(id) != nullptr;
-                namedTerm = ruleDriven || model->getInitialAssignment(id) != nullptr;
+                ruleDriven = lookups.ruleSets(id);
+                namedTerm = ruleDriven || lookups.assignmentSets(id);
             }
             const StoichiometryMath* given = reference->getStoichiometryMath();
             const bool formulaTerm = !namedTerm && given != nullptr && given->isSetMath();
@@ -108,6 +141,7 @@ void mergeList(Model* model, Reaction* reaction, bool reactants) {
             AssignmentRule* rule = model->createAssignmentRule();
             rule->setVariable(id);
             rule->setMath(sum.get());
+            lookups.added(rule);
         }
     }
 
@@ -154,15 +188,6 @@ void promoteReference(Model* model, SpeciesReference* reference, const std::unor
 
 }  // namespace
 
-bool treeUsesName(const ASTNode* tree, const std::string& name) {
-    if (tree == nullptr) return false;
-    if (tree->getType() == AST_NAME && tree->getName() != nullptr && name == tree->getName()) return true;
-    for (unsigned int i = 0; i < tree->getNumChildren(); ++i) {
-        if (treeUsesName(tree->getChild(i), name)) return true;
-    }
-    return false;
-}
-
 std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const std::unordered_set<std::string>& candidates) {
     std::unordered_set<std::string> names;
     if (model == nullptr || candidates.empty()) return names;
@@ -208,9 +233,10 @@ void promoteSpeciesReferenceIds(Model* model) {
 
 void mergeStoichiometries(Model* model) {
     if (model == nullptr) return;
+    MergeLookups lookups(model);
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         Reaction* reaction = model->getReaction(r);
-        mergeList(model, reaction, true);
-        mergeList(model, reaction, false);
+        mergeList(model, reaction, true, lookups);
+        mergeList(model, reaction, false, lookups);
     }
 }

@@ -13,9 +13,6 @@
 
 LIBSBML_CPP_NAMESPACE_USE
 
-// True when the tree, or a node below it, is a plain name (AST_NAME) equal to name.
-bool treeUsesName(const ASTNode* tree, const std::string& name);
-
 // The candidates that the formulas of the rules, initial assignments and kinetic laws use
 // as plain names, found in one walk over the model.
 std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const std::unordered_set<std::string>& candidates);

@@ -123,9 +123,8 @@ void restoreStoichiometryPatch(Model* model, StoichiometryPatch& patch) {
     }
     deleteFromList(rules, temporary);
 
-    // Model::addRule and addInitialAssignment, which refuse a second rule of a variable or
-    // assignment of a symbol; the held ones come from this model, so it takes them as they
-    // are
+    // Model::addRule, which refuses a second rule of a variable; the held rules were taken
+    // out of this model, so its level, version and namespaces are theirs
     FirstById<Rule> ruleOf = firstById<Rule>(rules, variableOf);
     for (const std::unique_ptr<Rule>& rule : patch.heldRules) {
         if (!rule || !rule->hasRequiredAttributes() || !rule->hasRequiredElements()) continue;
@@ -135,15 +134,7 @@ void restoreStoichiometryPatch(Model* model, StoichiometryPatch& patch) {
         }
     }
     patch.heldRules.clear();
-    ListOfInitialAssignments* assignments = model->getListOfInitialAssignments();
-    FirstById<InitialAssignment> assignmentOf = firstById<InitialAssignment>(assignments, symbolOf);
-    for (const std::unique_ptr<InitialAssignment>& assignment : patch.heldInitialAssignments) {
-        if (!assignment || !assignment->hasRequiredAttributes() || !assignment->hasRequiredElements()) continue;
-        if (findFirst(assignmentOf, assignment->getSymbol()) != nullptr) continue;
-        if (assignments->append(assignment.get()) == LIBSBML_OPERATION_SUCCESS) {
-            assignmentOf.emplace(assignment->getSymbol(), assignments->get(assignments->size() - 1));
-        }
-    }
+    addInitialAssignments(model, patch.heldInitialAssignments.begin(), patch.heldInitialAssignments.end());
     patch.heldInitialAssignments.clear();
     const FirstById<Parameter> parameters = firstById<Parameter>(model->getListOfParameters(), idOf);
     for (const SavedStoichiometry& saved : patch.savedStoichiometries) {
@@ -211,13 +202,17 @@ std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpans
     if (model == nullptr) return held;
     SBMLTransforms::clearComponentValues();
     std::set<std::string> heldSymbols;
+    std::unique_ptr<std::unordered_set<std::string>> referenceIds;  // gathered at the first NaN
     for (bool changed = true; changed;) {
         changed = false;
         for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
             const InitialAssignment* assignment = model->getInitialAssignment(n);
             const bool undefined = isNaNConstantAssignment(assignment, model);
+            if (undefined && !referenceIds) referenceIds.reset(new std::unordered_set<std::string>(speciesReferenceIds(model)));
             SpeciesReference* reference =
-                undefined ? dynamic_cast<SpeciesReference*>(model->getElementBySId(assignment->getSymbol())) : nullptr;
+                undefined && referenceIds->count(assignment->getSymbol()) > 0
+                    ? dynamic_cast<SpeciesReference*>(model->getElementBySId(assignment->getSymbol()))
+                    : nullptr;
             if (reference != nullptr) {
                 // The replacement removes the reference, so it takes its NaN now, as it
                 // would after the replacement otherwise.
@@ -226,8 +221,11 @@ std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpans
                 continue;
             }
             bool hold = undefined;
-            for (auto symbol = heldSymbols.begin(); !hold && symbol != heldSymbols.end(); ++symbol) {
-                hold = treeUsesName(assignment->getMath(), *symbol);
+            if (!hold && !heldSymbols.empty()) {
+                forEachNode(assignment->getMath(), [&](const ASTNode& node) {
+                    hold = hold || (node.getType() == AST_NAME && node.getName() != nullptr &&
+                                    heldSymbols.count(node.getName()) > 0);
+                });
             }
             if (!hold) continue;
             heldSymbols.insert(assignment->getSymbol());
@@ -241,8 +239,6 @@ std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpans
 
 void returnHeldInitialAssignments(Model* model, std::vector<std::unique_ptr<InitialAssignment>>& held) {
     if (model == nullptr) return;
-    for (auto assignment = held.rbegin(); assignment != held.rend(); ++assignment) {
-        if (*assignment) model->addInitialAssignment(assignment->get());
-    }
+    addInitialAssignments(model, held.rbegin(), held.rend());
     held.clear();
 }
