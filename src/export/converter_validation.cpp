@@ -137,6 +137,8 @@ enum ReplacedCheck : unsigned int {
     DependencyCycle = 20906,              // a cycle among assignments and reactions
     ReferencedSpeciesUndefined = 21111,   // a species reference to an undefined species
     LawSpeciesNotInReaction = 21121,      // a kinetic law naming a species its reaction lacks
+    EventAssignedUndefined = 21211,       // an event assignment to nothing the model has
+    ConstantEventAssigned = 21212,        // an event assignment to a constant
     LineUnits = 20507,                    // the units of a compartment of one dimension
     AreaUnits = 20508,                    // ... of two dimensions
     VolumeUnits = 20509,                  // ... of three dimensions
@@ -147,7 +149,8 @@ enum ReplacedCheck : unsigned int {
 const std::unordered_set<unsigned int> generalChecksMadeHere = {
     ApplyCiMustBeUserFunction,  SpeciesOfRuleAndReaction,   ConstantSpeciesInReaction, InitialisedUndefined,
     AssignedTwice,              AssignedUndefined,          RatedUndefined,            ConstantAssigned,
-    ConstantRated,              DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction};
+    ConstantRated,              DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction,
+    EventAssignedUndefined,     ConstantEventAssigned};
 const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
 // Made here because libSBML's units validator works out the units of every formula first,
 // which these checks of attributes do not need.
@@ -203,6 +206,33 @@ bool ruleVariableFindings(const Model& model, const ModelLookups& index) {
         bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
                         (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
         if (model.getLevel() > 1 && !variable) return true;
+    }
+    return false;
+}
+
+// The variables of event assignments: each a compartment, species or parameter (beyond
+// Level 2 also a species reference), and one of them that is not constant. Checked where
+// libSBML rates a finding an error.
+bool eventAssignmentFindings(const Model& model, const ModelLookups& index) {
+    const bool undefinedChecked = reportsError(EventAssignedUndefined, model.getLevel(), model.getVersion());
+    const bool constantChecked = reportsError(ConstantEventAssigned, model.getLevel(), model.getVersion());
+    if (!undefinedChecked && !constantChecked) return false;
+    for (unsigned int e = 0; e < model.getNumEvents(); ++e) {
+        const Event* event = model.getEvent(e);
+        for (unsigned int n = 0; n < event->getNumEventAssignments(); ++n) {
+            const EventAssignment* assignment = event->getEventAssignment(n);
+            if (!assignment->isSetVariable()) continue;
+            const std::string& id = assignment->getVariable();
+            const Compartment* compartment = findFirst(index.compartments, id);
+            const Species* species = findFirst(index.species, id);
+            const Parameter* parameter = findFirst(index.parameters, id);
+            const SpeciesReference* reference = findFirst(index.speciesReferences, id);
+            const bool defined = compartment || species || parameter || (assignment->getLevel() != 2 && reference);
+            if (undefinedChecked && !defined) return true;
+            const bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
+                                  (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
+            if (constantChecked && (compartment || species || parameter || reference) && !variable) return true;
+        }
     }
     return false;
 }
@@ -624,6 +654,7 @@ bool generalFindings(const Model& model, const ModelLookups& index, const Formul
     return (callsChecked && formulas.undefinedCall()) || (ruledSpeciesChecked && speciesOfRuleAndReaction(model, index)) ||
            assignedTwice(model) ||
            initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
+           eventAssignmentFindings(model, index) ||
            speciesReferenceFindings(model, index) || formulas.lawSpeciesNotInReaction() ||
            (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));
 }

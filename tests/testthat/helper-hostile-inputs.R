@@ -57,6 +57,30 @@ hostile_function <- function(id, args, body) {
 
 hostile_call <- function(f, ...) paste0("<apply><ci>", f, "</ci>", ..., "</apply>")
 
+# A Level 3 Version 2 model of n reactions J1, J2, ..., each making a species of its own
+# (S1, S2, ...) at the rate p, with the attributes `references` on the species references
+# (one for each, or one for all) and the pieces given.
+hostile_own_species <- function(n, references, parameters = "", rules = "", events = "") {
+  k <- seq_len(n)
+  paste0(
+    '<?xml version="1.0" encoding="UTF-8"?>\n',
+    '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"><model id="m">',
+    '<listOfCompartments><compartment id="c" spatialDimensions="3" size="1" constant="true"/></listOfCompartments>',
+    "<listOfSpecies>",
+    paste0('<species id="S', k, '" compartment="c" initialAmount="1" hasOnlySubstanceUnits="false"',
+           ' boundaryCondition="false" constant="false"/>', collapse = ""),
+    "</listOfSpecies>",
+    '<listOfParameters><parameter id="p" value="1" constant="true"/>', parameters, "</listOfParameters>",
+    if (nzchar(rules)) paste0("<listOfRules>", rules, "</listOfRules>"),
+    "<listOfReactions>",
+    paste0('<reaction id="J', k, '" reversible="false"><listOfProducts><speciesReference species="S', k, '"',
+           references, "/></listOfProducts><kineticLaw>", mathml("<ci>p</ci>"), "</kineticLaw></reaction>",
+           collapse = ""),
+    "</listOfReactions>",
+    if (nzchar(events)) paste0("<listOfEvents>", events, "</listOfEvents>"),
+    "</model></sbml>\n")
+}
+
 hostile_sbml <- function(kind, n) {
   switch(kind,
     annotation = hostile_l3(annotation = paste0("<annotation>", hostile_nested(n, "<a>", "</a>", ""), "</annotation>")),
@@ -140,23 +164,22 @@ hostile_sbml <- function(kind, n) {
     stoichiometry_rules = local({
       k <- seq_len(n)
       rule <- ifelse(k %% 2 == 1, "rateRule", "assignmentRule")
-      start <- ifelse(k %% 2 == 1, ' stoichiometry="1"', "")
-      paste0(
-        '<?xml version="1.0" encoding="UTF-8"?>\n',
-        '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"><model id="m">',
-        '<listOfCompartments><compartment id="c" spatialDimensions="3" size="1" constant="true"/></listOfCompartments>',
-        "<listOfSpecies>",
-        paste0('<species id="S', k, '" compartment="c" initialAmount="1" hasOnlySubstanceUnits="false"',
-               ' boundaryCondition="false" constant="false"/>', collapse = ""),
-        "</listOfSpecies>",
-        '<listOfParameters><parameter id="p" value="1" constant="true"/></listOfParameters>',
-        "<listOfRules>",
-        paste0("<", rule, ' variable="r', k, '">', mathml("<ci>p</ci>"), "</", rule, ">", collapse = ""),
-        "</listOfRules><listOfReactions>",
-        paste0('<reaction id="J', k, '" reversible="false"><listOfProducts><speciesReference id="r', k,
-               '" species="S', k, '"', start, ' constant="false"/></listOfProducts><kineticLaw>', mathml("<ci>p</ci>"),
-               "</kineticLaw></reaction>", collapse = ""),
-        "</listOfReactions></model></sbml>\n")
+      hostile_own_species(n, references = paste0(' id="r', k, '"', ifelse(k %% 2 == 1, ' stoichiometry="1"', ""),
+                                                  ' constant="false"'),
+                          rules = paste0("<", rule, ' variable="r', k, '">', mathml("<ci>p</ci>"), "</", rule, ">",
+                                         collapse = ""))
     }),
+    # n reactions, each making a species of its own, and n events, each setting a
+    # parameter of its own.
+    events = hostile_own_species(n, references = ' stoichiometry="1" constant="true"',
+                                 parameters = hostile_parameters(paste0("x", seq_len(n))),
+                                 events = paste0('<event id="E', seq_len(n), '" useValuesFromTriggerTime="true">',
+                                                 '<trigger initialValue="false" persistent="true">',
+                                                 mathml(paste0('<apply><gt/><csymbol encoding="text" definitionURL=',
+                                                               '"http://www.sbml.org/sbml/symbols/time">t</csymbol><cn>',
+                                                               seq_len(n), "</cn></apply>")),
+                                                 '</trigger><listOfEventAssignments><eventAssignment variable="x',
+                                                 seq_len(n), '">', mathml("<cn>2</cn>"),
+                                                 "</eventAssignment></listOfEventAssignments></event>", collapse = "")),
     stop("unknown kind ", kind))
 }

@@ -133,15 +133,19 @@ test_that("models just within the limits are read and converted", {
     expect_true(file.exists(output), label = path)
     unlink(output)
   }
-  # 10000 stoichiometries that rules set are carried across the replacement of reactions
-  # in seconds (some 40 while each one searched the model's lists).
-  path <- file.path(dir, "stoichiometries.xml")
-  writeLines(hostile_sbml("stoichiometry_rules", 10000), path, sep = "")
-  run <- hostile_run("convertReactions", path, output)
-  expect_null(run$error)
-  expect_lt(run$seconds, if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 30 else 10)
-  expect_true(file.exists(output))
-  unlink(output)
+  # 10000 stoichiometries that rules set are carried across the replacement of reactions,
+  # and 20000 event assignments validated, in seconds (some 40 and 50 while each one
+  # searched the model's lists).
+  for (case in list(list("stoichiometry_rules", 10000), list("events", 20000))) {
+    kind <- case[[1]]
+    path <- file.path(dir, paste0(kind, ".xml"))
+    writeLines(hostile_sbml(kind, case[[2]]), path, sep = "")
+    run <- hostile_run("convertReactions", path, output)
+    expect_null(run$error, label = kind)
+    expect_lt(run$seconds, if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 30 else 10, label = kind)
+    expect_true(file.exists(output), label = kind)
+    unlink(output)
+  }
   # A species changed by 20000 reactions: its rate is a sum 20000 additions deep, which
   # every writer writes. The sanitizers' redzones make each frame of a recursion (libSBML's
   # and the writers') several times larger, so their build writes a sum of 2000.
