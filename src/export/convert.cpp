@@ -189,11 +189,11 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
 
     // 3. Rules and initial assignments without math.
     Model* model = document->getModel();
-    for (unsigned int n = model->getNumRules(); n-- > 0;) {
-        if (!model->getRule(n)->isSetMath()) delete model->removeRule(n);
-    }
-    for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
-        if (!model->getInitialAssignment(n)->isSetMath()) delete model->removeInitialAssignment(n);
+    for (ListOf* list : {static_cast<ListOf*>(model->getListOfRules()),
+                         static_cast<ListOf*>(model->getListOfInitialAssignments())}) {
+        std::vector<bool> withoutMath(list->size());
+        for (unsigned int n = 0; n < list->size(); ++n) withoutMath[n] = !list->get(n)->isSetMath();
+        deleteFromList(list, withoutMath);
     }
 
     // 4. Species driven by a rate rule, as the input spells them.
