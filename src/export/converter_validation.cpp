@@ -785,7 +785,15 @@ bool passesCoreChecks(const SBMLDocument& document, bool& undefinedCall) {
     if (math.reported || mathHere.reported) return true;
     if (runFamily<UnitConsistencyValidator>(document, unitChecksMadeHere, true).error) return false;
     if (unitAttributeFindings(model, index)) return false;
-    return !runFamily<OverdeterminedValidator>(document, noChecks, true).error;
+    // libSBML's over-determination check matches variables with equations only in a model
+    // with an algebraic rule that has a formula; the family finds nothing in any other
+    for (unsigned int n = 0; n < model.getNumRules(); ++n) {
+        const Rule* rule = model.getRule(n);
+        if (rule->isAlgebraic() && rule->isSetMath()) {
+            return !runFamily<OverdeterminedValidator>(document, noChecks, true).error;
+        }
+    }
+    return true;
 }
 
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after

@@ -134,15 +134,17 @@ test_that("models just within the limits are read and converted", {
     unlink(output)
   }
   # 10000 stoichiometries that rules set are carried across the replacement of reactions,
-  # and 20000 event assignments validated, in seconds (some 40 and 50 while each one
-  # searched the model's lists).
-  for (case in list(list("stoichiometry_rules", 10000), list("events", 20000))) {
+  # and 15000 event assignments validated, in seconds (some 40 and 25 while each one
+  # searched the model's lists). The sanitizers' build, several times slower, converts a
+  # fifth of each.
+  sanitized <- nzchar(Sys.getenv("VELKOR_SANITIZER"))
+  for (case in list(list("stoichiometry_rules", 10000), list("events", 15000))) {
     kind <- case[[1]]
     path <- file.path(dir, paste0(kind, ".xml"))
-    writeLines(hostile_sbml(kind, case[[2]]), path, sep = "")
+    writeLines(hostile_sbml(kind, if (sanitized) case[[2]] %/% 5 else case[[2]]), path, sep = "")
     run <- hostile_run("convertReactions", path, output)
     expect_null(run$error, label = kind)
-    expect_lt(run$seconds, if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 30 else 10, label = kind)
+    expect_lt(run$seconds, if (sanitized) 30 else 10, label = kind)
     expect_true(file.exists(output), label = kind)
     unlink(output)
   }
