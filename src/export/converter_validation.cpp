@@ -128,6 +128,7 @@ enum ReplacedCheck : unsigned int {
     LocalParameterOutOfScope = 10216,     // a kinetic law's local parameter used elsewhere
     SpeciesOfRuleAndReaction = 20610,     // a non-boundary species both set by a rule and in a reaction
     ConstantSpeciesInReaction = 20611,    // a constant, non-boundary reactant or product
+    SpeciesCompartmentUndefined = 20601,  // a species in a compartment the model lacks
     InitialisedUndefined = 20801,         // an initial assignment to nothing the model has
     AssignedTwice = 20803,                // an initial assignment and an assignment rule to one variable
     AssignedUndefined = 20901,            // an assignment rule to nothing the model has
@@ -135,6 +136,7 @@ enum ReplacedCheck : unsigned int {
     ConstantAssigned = 20903,             // an assignment rule to a constant
     ConstantRated = 20904,                // a rate rule to a constant
     DependencyCycle = 20906,              // a cycle among assignments and reactions
+    ReactionCompartmentUndefined = 21107, // a reaction in a compartment the model lacks
     ReferencedSpeciesUndefined = 21111,   // a species reference to an undefined species
     LawSpeciesNotInReaction = 21121,      // a kinetic law naming a species its reaction lacks
     EventAssignedUndefined = 21211,       // an event assignment to nothing the model has
@@ -150,7 +152,7 @@ const std::unordered_set<unsigned int> generalChecksMadeHere = {
     ApplyCiMustBeUserFunction,  SpeciesOfRuleAndReaction,   ConstantSpeciesInReaction, InitialisedUndefined,
     AssignedTwice,              AssignedUndefined,          RatedUndefined,            ConstantAssigned,
     ConstantRated,              DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction,
-    EventAssignedUndefined,     ConstantEventAssigned};
+    EventAssignedUndefined,     ConstantEventAssigned,      SpeciesCompartmentUndefined, ReactionCompartmentUndefined};
 const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
 // Made here because libSBML's units validator works out the units of every formula first,
 // which these checks of attributes do not need.
@@ -206,6 +208,29 @@ bool ruleVariableFindings(const Model& model, const ModelLookups& index) {
         bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
                         (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
         if (model.getLevel() > 1 && !variable) return true;
+    }
+    return false;
+}
+
+// The compartments that species and, beyond Level 2, reactions are in: each one that the
+// model has. Checked where libSBML rates a finding an error.
+bool compartmentReferenceFindings(const Model& model, const ModelLookups& index) {
+    if (reportsError(SpeciesCompartmentUndefined, model.getLevel(), model.getVersion())) {
+        for (unsigned int n = 0; n < model.getNumSpecies(); ++n) {
+            const Species* species = model.getSpecies(n);
+            if (species->isSetCompartment() && findFirst(index.compartments, species->getCompartment()) == nullptr) {
+                return true;
+            }
+        }
+    }
+    if (reportsError(ReactionCompartmentUndefined, model.getLevel(), model.getVersion())) {
+        for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+            const Reaction* reaction = model.getReaction(r);
+            if (reaction->getLevel() > 2 && reaction->isSetCompartment() &&
+                findFirst(index.compartments, reaction->getCompartment()) == nullptr) {
+                return true;
+            }
+        }
     }
     return false;
 }
@@ -654,7 +679,7 @@ bool generalFindings(const Model& model, const ModelLookups& index, const Formul
     return (callsChecked && formulas.undefinedCall()) || (ruledSpeciesChecked && speciesOfRuleAndReaction(model, index)) ||
            assignedTwice(model) ||
            initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
-           eventAssignmentFindings(model, index) ||
+           eventAssignmentFindings(model, index) || compartmentReferenceFindings(model, index) ||
            speciesReferenceFindings(model, index) || formulas.lawSpeciesNotInReaction() ||
            (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));
 }
