@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -19,7 +18,7 @@ const double notANumber = std::numeric_limits<double>::quiet_NaN();
 // reference), by hash: the lists are gathered at the first target.
 class NaNTargets {
 public:
-    explicit NaNTargets(Model* model) : model_(model) {}
+    explicit NaNTargets(Model* model) : model_(model), references_(model) {}
 
     // Gives the target the value NaN; false when no parameter, compartment, species or
     // species reference has that identifier.
@@ -35,9 +34,7 @@ public:
             } else {
                 species->setInitialConcentration(notANumber);
             }
-        } else if (SpeciesReference* reference = referenceIds_.count(target) > 0
-                                                     ? dynamic_cast<SpeciesReference*>(model_->getElementBySId(target))
-                                                     : nullptr) {
+        } else if (SpeciesReference* reference = references_.find(target)) {
             reference->setStoichiometry(notANumber);
         } else {
             return false;
@@ -50,7 +47,6 @@ private:
         parameters_ = firstById<Parameter>(model_->getListOfParameters(), idOf);
         compartments_ = firstById<Compartment>(model_->getListOfCompartments(), idOf);
         species_ = firstById<Species>(model_->getListOfSpecies(), idOf);
-        referenceIds_ = speciesReferenceIds(model_);
         gathered_ = true;
     }
 
@@ -59,7 +55,7 @@ private:
     FirstById<Parameter> parameters_;
     FirstById<Compartment> compartments_;
     FirstById<Species> species_;
-    std::unordered_set<std::string> referenceIds_;
+    SpeciesReferenceLookup references_;
 };
 
 // A deep copy of tree with every name node x replaced by the number value.

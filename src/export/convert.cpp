@@ -215,7 +215,8 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
     // a size, and unit-size ones whose size an initial assignment sets.
     std::vector<std::pair<std::string, double>> zeroDimensional;
     std::vector<std::string> unitSizeAssigned;
-    std::unique_ptr<FirstById<const InitialAssignment>> assignments;  // gathered at the first unit size
+    const FirstById<const InitialAssignment> assignments =
+        firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf);
     for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
         Compartment* compartment = model->getCompartment(n);
         const std::string& id = compartment->getIdAttribute();
@@ -224,12 +225,7 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
             zeroDimensional.emplace_back(id, compartment->getSpatialDimensionsAsDouble());
             compartment->setSpatialDimensions(3.0);
         }
-        if (!compartment->isSetSize() || compartment->getSize() != 1.0) continue;
-        if (!assignments) {
-            assignments.reset(new FirstById<const InitialAssignment>(
-                firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)));
-        }
-        if (findFirst(*assignments, id) != nullptr) {
+        if (compartment->isSetSize() && compartment->getSize() == 1.0 && findFirst(assignments, id) != nullptr) {
             unitSizeAssigned.push_back(id);
             compartment->setSize(std::numeric_limits<double>::quiet_NaN());
         }
@@ -266,9 +262,7 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
 
     // 10. The compartments get back what step 7 changed.
     model = document->getModel();
-    const FirstById<Compartment> compartments = zeroDimensional.empty() && unitSizeAssigned.empty()
-                                                    ? FirstById<Compartment>()
-                                                    : firstById<Compartment>(model->getListOfCompartments(), idOf);
+    const FirstById<Compartment> compartments = firstById<Compartment>(model->getListOfCompartments(), idOf);
     for (const auto& remembered : zeroDimensional) {
         Compartment* compartment = findFirst(compartments, remembered.first);
         if (compartment != nullptr) compartment->setSpatialDimensions(remembered.second);

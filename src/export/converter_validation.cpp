@@ -192,6 +192,28 @@ private:
     unsigned int kept_ = 0;
 };
 
+// What a rule, an initial assignment or an event assignment sets, as libSBML's checks look
+// it up by identifier: a compartment, species, parameter or species reference (each null
+// when the model has none of that identifier).
+struct SetTarget {
+    const Compartment* compartment;
+    const Species* species;
+    const Parameter* parameter;
+    const SpeciesReference* reference;
+
+    bool anyButReference() const { return compartment || species || parameter; }
+    // whether one of them is not constant
+    bool variable() const {
+        return (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
+               (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
+    }
+};
+
+SetTarget targetOf(const ModelLookups& index, const std::string& id) {
+    return {findFirst(index.compartments, id), findFirst(index.species, id), findFirst(index.parameters, id),
+            findFirst(index.speciesReferences, id)};
+}
+
 // The variables of assignment and rate rules: each a compartment, species or parameter (in
 // Level 3 also a species reference) and, from Level 2 on, one that is not constant.
 bool ruleVariableFindings(const Model& model, const ModelLookups& index) {
@@ -199,15 +221,10 @@ bool ruleVariableFindings(const Model& model, const ModelLookups& index) {
         const Rule* rule = model.getRule(n);
         bool assignsOrRates = rule->getTypeCode() == SBML_ASSIGNMENT_RULE || rule->getTypeCode() == SBML_RATE_RULE;
         if (!assignsOrRates || !rule->isSetVariable()) continue;
-        const std::string& id = rule->getVariable();
-        const Compartment* compartment = findFirst(index.compartments, id);
-        const Species* species = findFirst(index.species, id);
-        const Parameter* parameter = findFirst(index.parameters, id);
-        const SpeciesReference* reference = model.getLevel() < 3 ? nullptr : findFirst(index.speciesReferences, id);
-        if (!compartment && !species && !parameter && !reference) return true;
-        bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
-                        (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
-        if (model.getLevel() > 1 && !variable) return true;
+        SetTarget target = targetOf(index, rule->getVariable());
+        if (model.getLevel() < 3) target.reference = nullptr;
+        if (!target.anyButReference() && !target.reference) return true;
+        if (model.getLevel() > 1 && !target.variable()) return true;
     }
     return false;
 }
@@ -247,16 +264,13 @@ bool eventAssignmentFindings(const Model& model, const ModelLookups& index) {
         for (unsigned int n = 0; n < event->getNumEventAssignments(); ++n) {
             const EventAssignment* assignment = event->getEventAssignment(n);
             if (!assignment->isSetVariable()) continue;
-            const std::string& id = assignment->getVariable();
-            const Compartment* compartment = findFirst(index.compartments, id);
-            const Species* species = findFirst(index.species, id);
-            const Parameter* parameter = findFirst(index.parameters, id);
-            const SpeciesReference* reference = findFirst(index.speciesReferences, id);
-            const bool defined = compartment || species || parameter || (assignment->getLevel() != 2 && reference);
-            if (undefinedChecked && !defined) return true;
-            const bool variable = (compartment && !compartment->getConstant()) || (species && !species->getConstant()) ||
-                                  (parameter && !parameter->getConstant()) || (reference && !reference->getConstant());
-            if (constantChecked && (compartment || species || parameter || reference) && !variable) return true;
+            const SetTarget target = targetOf(index, assignment->getVariable());
+            if (undefinedChecked && !target.anyButReference() && (assignment->getLevel() == 2 || !target.reference)) {
+                return true;
+            }
+            // the check of constants counts species references at every level
+            const bool found = target.anyButReference() || target.reference;
+            if (constantChecked && found && !target.variable()) return true;
         }
     }
     return false;
@@ -285,10 +299,8 @@ bool initialisedUndefined(const Model& model, const ModelLookups& index) {
     for (unsigned int n = 0; n < model.getNumInitialAssignments(); ++n) {
         const InitialAssignment* assignment = model.getInitialAssignment(n);
         if (!assignment->isSetSymbol()) continue;
-        const std::string& id = assignment->getSymbol();
-        bool defined = findFirst(index.compartments, id) || findFirst(index.species, id) || findFirst(index.parameters, id) ||
-                       (model.getLevel() != 2 && findFirst(index.speciesReferences, id));
-        if (!defined) return true;
+        const SetTarget target = targetOf(index, assignment->getSymbol());
+        if (!target.anyButReference() && (model.getLevel() == 2 || !target.reference)) return true;
     }
     return false;
 }

@@ -166,30 +166,73 @@ inline const std::string& idOf(const SBase& element) { return element.getId(); }
 inline const std::string& variableOf(const Rule& rule) { return rule.getVariable(); }
 inline const std::string& symbolOf(const InitialAssignment& assignment) { return assignment.getSymbol(); }
 
-// The identifiers of the species references below root, those of packages included: an
-// identifier outside the set is none that getElementBySId finds on a species reference.
-inline std::unordered_set<std::string> speciesReferenceIds(SBase* root) {
-    std::unordered_set<std::string> ids;
-    forEachElement(root, [&ids](SBase* element) {
-        if (dynamic_cast<SpeciesReference*>(element) != nullptr && element->isSetId()) ids.insert(element->getId());
-    });
-    return ids;
-}
+// The first rule of each variable and the first initial assignment of each symbol, found
+// as libSBML's getters by identifier find them but by hash; an identifier whose rules or
+// assignments change is looked up through libSBML again once it is marked changed.
+class AssignmentLookups {
+public:
+    explicit AssignmentLookups(const Model* model)
+        : model_(model),
+          rules_(firstById<const Rule>(model->getListOfRules(), variableOf)),
+          initialAssignments_(firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)) {}
 
-// Model::addInitialAssignment for each held assignment from first to last: a copy joins
-// the model unless an assignment of its symbol is there already. The held ones were taken
+    const Rule* rule(const std::string& id) const {
+        return changed_.count(id) > 0 ? model_->getRule(id) : findFirst(rules_, id);
+    }
+    const InitialAssignment* initialAssignment(const std::string& id) const {
+        return changed_.count(id) > 0 ? model_->getInitialAssignment(id) : findFirst(initialAssignments_, id);
+    }
+    void change(const std::string& id) { changed_.insert(id); }
+
+private:
+    const Model* model_;
+    FirstById<const Rule> rules_;                            // by variable
+    FirstById<const InitialAssignment> initialAssignments_;  // by symbol
+    std::unordered_set<std::string> changed_;
+};
+
+// The species reference that the model's getElementBySId finds under an identifier, or
+// null. The model is searched only under an identifier that one of its species references
+// (those of packages included) has, gathered at the first question.
+class SpeciesReferenceLookup {
+public:
+    explicit SpeciesReferenceLookup(Model* model) : model_(model) {}
+
+    SpeciesReference* find(const std::string& id) {
+        if (!gathered_) {
+            forEachElement(model_, [this](SBase* element) {
+                if (dynamic_cast<SpeciesReference*>(element) != nullptr && element->isSetId()) ids_.insert(element->getId());
+            });
+            gathered_ = true;
+        }
+        return ids_.count(id) > 0 ? dynamic_cast<SpeciesReference*>(model_->getElementBySId(id)) : nullptr;
+    }
+
+private:
+    Model* model_;
+    bool gathered_ = false;
+    std::unordered_set<std::string> ids_;
+};
+
+namespace detail {
+inline bool setsNothing(const Rule& rule) { return rule.isAlgebraic(); }
+inline bool setsNothing(const InitialAssignment&) { return false; }
+}  // namespace detail
+
+// Model::addRule or Model::addInitialAssignment for each held rule or assignment from first
+// to last: a copy joins the list unless one of the same variable or symbol (key) is there
+// already; an algebraic rule, which sets nothing, always joins. The held ones were taken
 // out of this model, so its level, version and namespaces are theirs.
-template <typename Held>
-void addInitialAssignments(Model* model, Held first, Held last) {
+template <typename Element, typename Held, typename Key>
+void addHeld(ListOf* list, Held first, Held last, Key key) {
     if (first == last) return;
-    ListOfInitialAssignments* assignments = model->getListOfInitialAssignments();
-    FirstById<InitialAssignment> assignmentOf = firstById<InitialAssignment>(assignments, symbolOf);
+    FirstById<const Element> present = firstById<const Element>(list, key);
     for (; first != last; ++first) {
-        const InitialAssignment* assignment = first->get();
-        if (assignment == nullptr || !assignment->hasRequiredAttributes() || !assignment->hasRequiredElements()) continue;
-        if (findFirst(assignmentOf, assignment->getSymbol()) != nullptr) continue;
-        if (assignments->append(assignment) == LIBSBML_OPERATION_SUCCESS) {
-            assignmentOf.emplace(assignment->getSymbol(), assignments->get(assignments->size() - 1));
+        const Element* element = first->get();
+        if (element == nullptr || !element->hasRequiredAttributes() || !element->hasRequiredElements()) continue;
+        if (!detail::setsNothing(*element) && findFirst(present, key(*element)) != nullptr) continue;
+        if (list->append(element) == LIBSBML_OPERATION_SUCCESS) {
+            present.emplace(key(*element), static_cast<const Element*>(list->get(list->size() - 1)));
         }
     }
 }

@@ -29,41 +29,10 @@ struct PromotedTerm {
     bool ruleDriven;
 };
 
-// Whether a rule or an initial assignment sets an identifier, as libSBML's getters by
-// identifier find them, by hash; the lists are gathered at the first question, and the
-// rules that merges add join them.
-class MergeLookups {
-public:
-    explicit MergeLookups(const Model* model) : model_(model) {}
-
-    bool ruleSets(const std::string& id) {
-        gather();
-        return findFirst(rules_, id) != nullptr;
-    }
-    bool assignmentSets(const std::string& id) {
-        gather();
-        return findFirst(assignments_, id) != nullptr;
-    }
-    void added(const Rule* rule) {
-        if (gathered_) rules_.emplace(rule->getVariable(), rule);
-    }
-
-private:
-    void gather() {
-        if (gathered_) return;
-        rules_ = firstById<const Rule>(model_->getListOfRules(), variableOf);
-        assignments_ = firstById<const InitialAssignment>(model_->getListOfInitialAssignments(), symbolOf);
-        gathered_ = true;
-    }
-
-    const Model* model_;
-    bool gathered_ = false;
-    FirstById<const Rule> rules_;
-    FirstById<const InitialAssignment> assignments_;
-};
-
 // Merges the repeated species of one list (reactants or products) of a reaction.
-void mergeList(Model* model, Reaction* reaction, bool reactants, MergeLookups& lookups) {
+// lookups: the model's rules and initial assignments, gathered at the first reference with
+// an identifier in a repeated group.
+void mergeList(Model* model, Reaction* reaction, bool reactants, std::unique_ptr<AssignmentLookups>& lookups) {
     const unsigned int count = reactants ? reaction->getNumReactants() : reaction->getNumProducts();
     if (count < 2) return;
     auto referenceAt = [&](unsigned int k) {
@@ -105,8 +74,9 @@ void mergeList(Model* model, Reaction* reaction, bool reactants, MergeLookups& l
             bool ruleDriven = false;
             bool namedTerm = false;
             if (!id.empty()) {
-                ruleDriven = lookups.ruleSets(id);
-                namedTerm = ruleDriven || lookups.assignmentSets(id);
+                if (!lookups) lookups.reset(new AssignmentLookups(model));
+                ruleDriven = lookups->rule(id) != nullptr;
+                namedTerm = ruleDriven || lookups->initialAssignment(id) != nullptr;
             }
             const StoichiometryMath* given = reference->getStoichiometryMath();
             const bool formulaTerm = !namedTerm && given != nullptr && given->isSetMath();
@@ -141,7 +111,7 @@ void mergeList(Model* model, Reaction* reaction, bool reactants, MergeLookups& l
             AssignmentRule* rule = model->createAssignmentRule();
             rule->setVariable(id);
             rule->setMath(sum.get());
-            lookups.added(rule);
+            if (lookups) lookups->change(id);
         }
     }
 
@@ -233,7 +203,7 @@ void promoteSpeciesReferenceIds(Model* model) {
 
 void mergeStoichiometries(Model* model) {
     if (model == nullptr) return;
-    MergeLookups lookups(model);
+    std::unique_ptr<AssignmentLookups> lookups;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         Reaction* reaction = model->getReaction(r);
         mergeList(model, reaction, true, lookups);

@@ -18,37 +18,17 @@ bool hasFormula(const SBase* element) {
     return element != nullptr && element->isSetMath();
 }
 
-// The first rule of each variable and the first initial assignment of each symbol, found
-// as libSBML's getters by identifier find them but by hash; an identifier whose rules or
-// assignments the patch changes is looked up through libSBML again.
-class AssignmentLookups {
-public:
-    explicit AssignmentLookups(Model* model)
-        : model_(model),
-          rules_(firstById<const Rule>(model->getListOfRules(), variableOf)),
-          initialAssignments_(firstById<const InitialAssignment>(model->getListOfInitialAssignments(), symbolOf)) {}
-
-    const Rule* rule(const std::string& id, int type) const {
-        const Rule* rule = changed_.count(id) > 0 ? model_->getRule(id) : findFirst(rules_, id);
-        return rule != nullptr && rule->getTypeCode() == type ? rule : nullptr;
-    }
-    const InitialAssignment* initialAssignment(const std::string& id) const {
-        return changed_.count(id) > 0 ? model_->getInitialAssignment(id) : findFirst(initialAssignments_, id);
-    }
-    void change(const std::string& id) { changed_.insert(id); }
-
-private:
-    Model* model_;
-    FirstById<const Rule> rules_;                            // by variable
-    FirstById<const InitialAssignment> initialAssignments_;  // by symbol
-    std::set<std::string> changed_;
-};
+// The first rule of the identifier when it is of the type given.
+const Rule* ruleOfType(const AssignmentLookups& lookups, const std::string& id, int type) {
+    const Rule* rule = lookups.rule(id);
+    return rule != nullptr && rule->getTypeCode() == type ? rule : nullptr;
+}
 
 void patchReference(Model* model, SpeciesReference* reference, StoichiometryPatch& patch, AssignmentLookups& lookups) {
     if (!reference->isSetId()) return;
     const std::string id = reference->getId();
-    const bool assigned = hasFormula(lookups.rule(id, SBML_ASSIGNMENT_RULE));
-    const bool rated = hasFormula(lookups.rule(id, SBML_RATE_RULE));
+    const bool assigned = hasFormula(ruleOfType(lookups, id, SBML_ASSIGNMENT_RULE));
+    const bool rated = hasFormula(ruleOfType(lookups, id, SBML_RATE_RULE));
     const bool initialised = hasFormula(lookups.initialAssignment(id));
     if (!assigned && !rated && !initialised) return;
 
@@ -123,18 +103,10 @@ void restoreStoichiometryPatch(Model* model, StoichiometryPatch& patch) {
     }
     deleteFromList(rules, temporary);
 
-    // Model::addRule, which refuses a second rule of a variable; the held rules were taken
-    // out of this model, so its level, version and namespaces are theirs
-    FirstById<Rule> ruleOf = firstById<Rule>(rules, variableOf);
-    for (const std::unique_ptr<Rule>& rule : patch.heldRules) {
-        if (!rule || !rule->hasRequiredAttributes() || !rule->hasRequiredElements()) continue;
-        if (!rule->isAlgebraic() && findFirst(ruleOf, rule->getVariable()) != nullptr) continue;
-        if (rules->append(rule.get()) == LIBSBML_OPERATION_SUCCESS) {
-            ruleOf.emplace(rule->getVariable(), rules->get(rules->size() - 1));
-        }
-    }
+    addHeld<Rule>(rules, patch.heldRules.begin(), patch.heldRules.end(), variableOf);
     patch.heldRules.clear();
-    addInitialAssignments(model, patch.heldInitialAssignments.begin(), patch.heldInitialAssignments.end());
+    addHeld<InitialAssignment>(model->getListOfInitialAssignments(), patch.heldInitialAssignments.begin(),
+                               patch.heldInitialAssignments.end(), symbolOf);
     patch.heldInitialAssignments.clear();
     const FirstById<Parameter> parameters = firstById<Parameter>(model->getListOfParameters(), idOf);
     for (const SavedStoichiometry& saved : patch.savedStoichiometries) {
@@ -202,17 +174,13 @@ std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpans
     if (model == nullptr) return held;
     SBMLTransforms::clearComponentValues();
     std::set<std::string> heldSymbols;
-    std::unique_ptr<std::unordered_set<std::string>> referenceIds;  // gathered at the first NaN
+    SpeciesReferenceLookup references(model);
     for (bool changed = true; changed;) {
         changed = false;
         for (unsigned int n = model->getNumInitialAssignments(); n-- > 0;) {
             const InitialAssignment* assignment = model->getInitialAssignment(n);
             const bool undefined = isNaNConstantAssignment(assignment, model);
-            if (undefined && !referenceIds) referenceIds.reset(new std::unordered_set<std::string>(speciesReferenceIds(model)));
-            SpeciesReference* reference =
-                undefined && referenceIds->count(assignment->getSymbol()) > 0
-                    ? dynamic_cast<SpeciesReference*>(model->getElementBySId(assignment->getSymbol()))
-                    : nullptr;
+            SpeciesReference* reference = undefined ? references.find(assignment->getSymbol()) : nullptr;
             if (reference != nullptr) {
                 // The replacement removes the reference, so it takes its NaN now, as it
                 // would after the replacement otherwise.
@@ -239,6 +207,6 @@ std::vector<std::unique_ptr<InitialAssignment>> holdInitialAssignmentsFromExpans
 
 void returnHeldInitialAssignments(Model* model, std::vector<std::unique_ptr<InitialAssignment>>& held) {
     if (model == nullptr) return;
-    addInitialAssignments(model, held.rbegin(), held.rend());
+    addHeld<InitialAssignment>(model->getListOfInitialAssignments(), held.rbegin(), held.rend(), symbolOf);
     held.clear();
 }
