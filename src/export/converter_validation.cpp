@@ -137,6 +137,8 @@ enum ReplacedCheck : unsigned int {
     ConstantRated = 20904,                // a rate rule to a constant
     DependencyCycle = 20906,              // a cycle among assignments and reactions
     ReactionCompartmentUndefined = 21107, // a reaction in a compartment the model lacks
+    SpeciesFactorUndefined = 20617,       // a species' conversion factor that names no parameter
+    VariableConversionFactor = 20705,     // a conversion factor naming a parameter that is not constant
     ReferencedSpeciesUndefined = 21111,   // a species reference to an undefined species
     LawSpeciesNotInReaction = 21121,      // a kinetic law naming a species its reaction lacks
     EventAssignedUndefined = 21211,       // an event assignment to nothing the model has
@@ -152,7 +154,8 @@ const std::unordered_set<unsigned int> generalChecksMadeHere = {
     ApplyCiMustBeUserFunction,  SpeciesOfRuleAndReaction,   ConstantSpeciesInReaction, InitialisedUndefined,
     AssignedTwice,              AssignedUndefined,          RatedUndefined,            ConstantAssigned,
     ConstantRated,              DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction,
-    EventAssignedUndefined,     ConstantEventAssigned,      SpeciesCompartmentUndefined, ReactionCompartmentUndefined};
+    EventAssignedUndefined,     ConstantEventAssigned,      SpeciesCompartmentUndefined, ReactionCompartmentUndefined,
+    SpeciesFactorUndefined,     VariableConversionFactor};
 const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
 // Made here because libSBML's units validator works out the units of every formula first,
 // which these checks of attributes do not need.
@@ -248,6 +251,31 @@ bool compartmentReferenceFindings(const Model& model, const ModelLookups& index)
                 return true;
             }
         }
+    }
+    return false;
+}
+
+// The conversion factors of the model and of its species, from Level 3 on: each species'
+// factor names a parameter, and a parameter that a factor names is constant. Checked where
+// libSBML rates a finding an error.
+bool conversionFactorFindings(const Model& model, const ModelLookups& index) {
+    const unsigned int level = model.getLevel(), version = model.getVersion();
+    const bool undefinedChecked = reportsError(SpeciesFactorUndefined, level, version);
+    const bool constantChecked = reportsError(VariableConversionFactor, level, version);
+    auto variable = [&index](const std::string& factor) {
+        const Parameter* parameter = findFirst(index.parameters, factor);
+        return parameter != nullptr && !parameter->getConstant();
+    };
+    if (constantChecked && level > 2 && model.isSetConversionFactor() && variable(model.getConversionFactor())) {
+        return true;
+    }
+    if (!undefinedChecked && !constantChecked) return false;
+    for (unsigned int n = 0; n < model.getNumSpecies(); ++n) {
+        const Species* species = model.getSpecies(n);
+        if (species->getLevel() < 3 || !species->isSetConversionFactor()) continue;
+        const std::string& factor = species->getConversionFactor();
+        if (undefinedChecked && findFirst(index.parameters, factor) == nullptr) return true;
+        if (constantChecked && variable(factor)) return true;
     }
     return false;
 }
@@ -692,6 +720,7 @@ bool generalFindings(const Model& model, const ModelLookups& index, const Formul
            assignedTwice(model) ||
            initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
            eventAssignmentFindings(model, index) || compartmentReferenceFindings(model, index) ||
+           conversionFactorFindings(model, index) ||
            speciesReferenceFindings(model, index) || formulas.lawSpeciesNotInReaction() ||
            (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));
 }
