@@ -4,6 +4,11 @@
 #include "export/model_elements.h"
 
 #include <sbml/extension/SBMLDocumentPlugin.h>
+#include <sbml/packages/fbc/extension/FbcModelPlugin.h>
+#include <sbml/packages/fbc/extension/FbcReactionPlugin.h>
+#include <sbml/packages/fbc/validator/FbcConsistencyValidator.h>
+#include <sbml/packages/fbc/validator/FbcIdentifierConsistencyValidator.h>
+#include <sbml/packages/fbc/validator/FbcSBMLError.h>
 #include <sbml/validator/ConsistencyValidator.h>
 #include <sbml/validator/IdentifierConsistencyValidator.h>
 #include <sbml/validator/MathMLConsistencyValidator.h>
@@ -12,6 +17,7 @@
 #include <sbml/validator/UnitConsistencyValidator.h>
 #include <sbml/validator/VConstraint.h>
 
+#include <cmath>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -862,17 +868,100 @@ bool passesCoreChecks(const SBMLDocument& document, bool& undefinedCall) {
     return true;
 }
 
+// ---- The checks of the fbc package ------------------------------------------------------
+
+// libSBML's checks of a reaction's flux bounds look each bound's parameter up by a walk of
+// the model's parameters, up to eight times per reaction; they are made here with lookups
+// by hash (see fluxBoundFindings).
+const std::unordered_set<unsigned int> fbcChecksMadeHere = {
+    FbcReactionLwrBoundRefExists,       FbcReactionUpBoundRefExists,     FbcReactionConstantBoundsStrict,
+    FbcReactionBoundsMustHaveValuesStrict, FbcReactionBoundsNotAssignedStrict, FbcReactionLwrBoundNotInfStrict,
+    FbcReactionUpBoundNotNegInfStrict,  FbcReactionLwrLessThanUpStrict};
+
+// Whether one of those checks finds an error in a reaction's flux bounds: each bound names
+// a parameter and, in a strict model with both bounds set, parameters that are constant,
+// have values, no initial assignment sets, the lower one not infinite, the upper one not
+// minus infinite, the lower not above the upper. Each finding as libSBML's check makes it,
+// with its preconditions, and counted where libSBML rates it an error.
+bool fluxBoundFindings(const Model& model, unsigned int fbcVersion) {
+    const FbcModelPlugin* modelPlugin = static_cast<const FbcModelPlugin*>(model.getPlugin("fbc"));
+    const bool strict = modelPlugin != nullptr && modelPlugin->getStrict();
+    const FirstById<const Parameter> parameters = firstById<const Parameter>(model.getListOfParameters(), idOf);
+    const FirstById<const InitialAssignment> assignments =
+        firstById<const InitialAssignment>(model.getListOfInitialAssignments(), symbolOf);
+    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+        const Reaction* reaction = model.getReaction(r);
+        const FbcReactionPlugin* plugin = static_cast<const FbcReactionPlugin*>(reaction->getPlugin("fbc"));
+        if (plugin == nullptr) continue;
+        auto finding = [&](unsigned int id) {
+            return isErrorSeverity(SBMLError(id, reaction->getLevel(), reaction->getVersion(), "", 0, 0,
+                                             LIBSBML_SEV_UNKNOWN, LIBSBML_CAT_SBML, "fbc", fbcVersion)
+                                       .getSeverity());
+        };
+        const bool second = plugin->getPackageVersion() > 1;
+        const bool lowerSet = plugin->isSetLowerFluxBound(), upperSet = plugin->isSetUpperFluxBound();
+        const std::string& lowerId = plugin->getLowerFluxBound();
+        const std::string& upperId = plugin->getUpperFluxBound();
+        const Parameter* lower = lowerSet ? findFirst(parameters, lowerId) : nullptr;
+        const Parameter* upper = upperSet ? findFirst(parameters, upperId) : nullptr;
+        if (second && lowerSet && lower == nullptr && finding(FbcReactionLwrBoundRefExists)) return true;
+        if (second && upperSet && upper == nullptr && finding(FbcReactionUpBoundRefExists)) return true;
+        if (!strict || !lowerSet || !upperSet) continue;
+        if (upper != nullptr && std::isinf(upper->getValue()) && upper->getValue() < 0 &&
+            finding(FbcReactionUpBoundNotNegInfStrict)) {
+            return true;
+        }
+        if (!second || lower == nullptr) continue;
+        if (std::isinf(lower->getValue()) && lower->getValue() > 0 && finding(FbcReactionLwrBoundNotInfStrict)) {
+            return true;
+        }
+        if (upper == nullptr) continue;
+        if ((!upper->getConstant() || !lower->getConstant()) && finding(FbcReactionConstantBoundsStrict)) return true;
+        if ((std::isnan(upper->getValue()) || std::isnan(lower->getValue())) &&
+            finding(FbcReactionBoundsMustHaveValuesStrict)) {
+            return true;
+        }
+        if ((findFirst(assignments, upperId) != nullptr || findFirst(assignments, lowerId) != nullptr) &&
+            finding(FbcReactionBoundsNotAssignedStrict)) {
+            return true;
+        }
+        if (std::isfinite(upper->getValue()) && std::isfinite(lower->getValue()) &&
+            upper->getValue() < lower->getValue() && finding(FbcReactionLwrLessThanUpStrict)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// FbcSBMLDocumentPlugin::checkConsistency with every family switched on: the identifier
+// checks, which stop the run once they found an error, then the others; false when an
+// error was found.
+bool passesFbcChecks(const SBMLDocument& document, unsigned int fbcVersion) {
+    if (runFamily<FbcIdentifierConsistencyValidator>(document, noChecks, false).error) return false;
+    if (runFamily<FbcConsistencyValidator>(document, fbcChecksMadeHere, false).error) return false;
+    return !fluxBoundFindings(*document.getModel(), fbcVersion);
+}
+
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
-// the core checks, with every family switched on; false when they found an error.
+// the core checks, with every family switched on; false when they found an error. The fbc
+// checks go through passesFbcChecks unless model definitions of the comp package are there,
+// whose reactions libSBML's checks would look up in the main model.
 bool passesPackageChecks(SBMLDocument* document) {
     if (document->getNumPlugins() == 0) return true;
+    const bool fbcHere = document->getPlugin("comp") == nullptr;
     unsigned char applicable = document->getApplicableValidators();
     document->setApplicableValidators(AllChecksON);
-    for (unsigned int n = 0; n < document->getNumPlugins(); ++n) {
-        static_cast<SBMLDocumentPlugin*>(document->getPlugin(n))->checkConsistency();
+    bool refused = false;
+    for (unsigned int n = 0; n < document->getNumPlugins() && !refused; ++n) {
+        SBMLDocumentPlugin* plugin = static_cast<SBMLDocumentPlugin*>(document->getPlugin(n));
+        if (fbcHere && plugin->getPackageName() == "fbc") {
+            refused = !passesFbcChecks(*document, plugin->getPackageVersion());
+        } else {
+            plugin->checkConsistency();
+        }
     }
     document->setApplicableValidators(applicable);
-    return !logHoldsError(document->getErrorLog());
+    return !refused && !logHoldsError(document->getErrorLog());
 }
 
 }  // namespace

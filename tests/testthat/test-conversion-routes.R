@@ -128,7 +128,8 @@ test_that("models that libSBML's checks refuse are refused with the same text al
 
 test_that("the one validation accepts exactly the models that libSBML's converters accept", {
   # validation-cases.tar.gz: libSBML 5.19.7's own test models (LGPL, from its
-  # src/sbml/validator/test/test-data) of every check that the validation makes itself
+  # src/sbml/validator/test/test-data and, for the fbc package's checks of flux bounds,
+  # src/sbml/packages/fbc/validator/test/test-data) of every check that the validation makes itself
   # instead of libSBML, of the unknown SBO terms whose warning hides other findings, and of
   # every MathML check, which the validation skips on formulas it finds plain; each fails or
   # passes one check at one level and version
