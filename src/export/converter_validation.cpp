@@ -9,6 +9,10 @@
 #include <sbml/packages/fbc/validator/FbcConsistencyValidator.h>
 #include <sbml/packages/fbc/validator/FbcIdentifierConsistencyValidator.h>
 #include <sbml/packages/fbc/validator/FbcSBMLError.h>
+#include <sbml/packages/groups/extension/GroupsModelPlugin.h>
+#include <sbml/packages/groups/validator/GroupsConsistencyValidator.h>
+#include <sbml/packages/groups/validator/GroupsIdentifierConsistencyValidator.h>
+#include <sbml/packages/groups/validator/GroupsSBMLError.h>
 #include <sbml/validator/ConsistencyValidator.h>
 #include <sbml/validator/IdentifierConsistencyValidator.h>
 #include <sbml/validator/MathMLConsistencyValidator.h>
@@ -868,6 +872,17 @@ bool passesCoreChecks(const SBMLDocument& document, bool& undefinedCall) {
     return true;
 }
 
+// ---- The checks of packages ------------------------------------------------------------
+
+// Whether libSBML rates a finding of one of a package's checks on the element an error (as
+// VConstraint::logFailure rates it: the element's level and version, the document's
+// version of the package).
+bool packageReportsError(unsigned int id, const SBase& element, const char* package, unsigned int packageVersion) {
+    return isErrorSeverity(SBMLError(id, element.getLevel(), element.getVersion(), "", 0, 0, LIBSBML_SEV_UNKNOWN,
+                                     LIBSBML_CAT_SBML, package, packageVersion)
+                               .getSeverity());
+}
+
 // ---- The checks of the fbc package ------------------------------------------------------
 
 // libSBML's checks of a reaction's flux bounds look each bound's parameter up by a walk of
@@ -883,7 +898,7 @@ const std::unordered_set<unsigned int> fbcChecksMadeHere = {
 // have values, no initial assignment sets, the lower one not infinite, the upper one not
 // minus infinite, the lower not above the upper. Each finding as libSBML's check makes it,
 // with its preconditions, and counted where libSBML rates it an error.
-bool fluxBoundFindings(const Model& model, unsigned int fbcVersion) {
+bool fluxBoundFindings(Model& model, unsigned int fbcVersion) {
     const FbcModelPlugin* modelPlugin = static_cast<const FbcModelPlugin*>(model.getPlugin("fbc"));
     const bool strict = modelPlugin != nullptr && modelPlugin->getStrict();
     const FirstById<const Parameter> parameters = firstById<const Parameter>(model.getListOfParameters(), idOf);
@@ -893,11 +908,7 @@ bool fluxBoundFindings(const Model& model, unsigned int fbcVersion) {
         const Reaction* reaction = model.getReaction(r);
         const FbcReactionPlugin* plugin = static_cast<const FbcReactionPlugin*>(reaction->getPlugin("fbc"));
         if (plugin == nullptr) continue;
-        auto finding = [&](unsigned int id) {
-            return isErrorSeverity(SBMLError(id, reaction->getLevel(), reaction->getVersion(), "", 0, 0,
-                                             LIBSBML_SEV_UNKNOWN, LIBSBML_CAT_SBML, "fbc", fbcVersion)
-                                       .getSeverity());
-        };
+        auto finding = [&](unsigned int id) { return packageReportsError(id, *reaction, "fbc", fbcVersion); };
         const bool second = plugin->getPackageVersion() > 1;
         const bool lowerSet = plugin->isSetLowerFluxBound(), upperSet = plugin->isSetUpperFluxBound();
         const std::string& lowerId = plugin->getLowerFluxBound();
@@ -933,32 +944,124 @@ bool fluxBoundFindings(const Model& model, unsigned int fbcVersion) {
     return false;
 }
 
-// FbcSBMLDocumentPlugin::checkConsistency with every family switched on: the identifier
-// checks, which stop the run once they found an error, then the others; false when an
-// error was found.
-bool passesFbcChecks(const SBMLDocument& document, unsigned int fbcVersion) {
-    if (runFamily<FbcIdentifierConsistencyValidator>(document, noChecks, false).error) return false;
-    if (runFamily<FbcConsistencyValidator>(document, fbcChecksMadeHere, false).error) return false;
-    return !fluxBoundFindings(*document.getModel(), fbcVersion);
+// libSBML's checks that a member of a group names an element of the model look the
+// element up by Model::getElementBySId or getElementByMetaId, each a walk of the whole
+// model; they are made here (see memberReferenceFindings).
+const std::unordered_set<unsigned int> groupsChecksMadeHere = {GroupsMemberIdRefMustBeSBase,
+                                                               GroupsMemberMetaIdRefMustBeSBase};
+
+// Whether Model::getElementBySId (byId) or getElementByMetaId finds the element: the core
+// elements that the model's lists hold and the species references below them; by
+// meta-identifier also the unit definitions, rules, initial assignments, local parameters
+// and event assignments, whose identifiers libSBML's lookup passes by.
+bool reachedByModelLookup(const SBase& element, const Model& model, bool byId) {
+    if (element.getPackageName() != "core") return false;
+    switch (element.getTypeCode()) {
+        case SBML_FUNCTION_DEFINITION:
+        case SBML_COMPARTMENT:
+        case SBML_SPECIES:
+        case SBML_REACTION:
+        case SBML_SPECIES_REFERENCE:
+        case SBML_MODIFIER_SPECIES_REFERENCE:
+        case SBML_CONSTRAINT:
+        case SBML_EVENT:
+            return true;
+        case SBML_UNIT_DEFINITION:
+        case SBML_LOCAL_PARAMETER:
+        case SBML_INITIAL_ASSIGNMENT:
+        case SBML_ASSIGNMENT_RULE:
+        case SBML_RATE_RULE:
+        case SBML_ALGEBRAIC_RULE:
+        case SBML_EVENT_ASSIGNMENT:
+            return !byId;
+        case SBML_PARAMETER:
+            // not the parameters of a kinetic law
+            return element.getParentSBMLObject() == model.getListOfParameters();
+        default:
+            return false;
+    }
 }
 
+// Whether a member of a group names, by identifier or meta-identifier, nothing that
+// libSBML's lookups find, where libSBML rates that an error. A name that one of the
+// elements above has is found; any other is looked up as libSBML does.
+bool memberReferenceFindings(Model& model, unsigned int groupsVersion) {
+    GroupsModelPlugin* plugin = static_cast<GroupsModelPlugin*>(model.getPlugin("groups"));
+    if (plugin == nullptr || plugin->getNumGroups() == 0) return false;
+    std::unordered_set<std::string> ids, metaIds;
+    forEachElement(&model, [&](SBase* element) {
+        if (element->isSetId() && reachedByModelLookup(*element, model, true)) ids.insert(element->getId());
+        if (element->isSetMetaId() && reachedByModelLookup(*element, model, false)) {
+            metaIds.insert(element->getMetaId());
+        }
+    });
+    for (unsigned int g = 0; g < plugin->getNumGroups(); ++g) {
+        const Group* group = plugin->getGroup(g);
+        for (unsigned int n = 0; n < group->getNumMembers(); ++n) {
+            const Member* member = group->getMember(n);
+            if (member->isSetIdRef() && ids.count(member->getIdRef()) == 0 &&
+                model.getElementBySId(member->getIdRef()) == nullptr &&
+                packageReportsError(GroupsMemberIdRefMustBeSBase, *member, "groups", groupsVersion)) {
+                return true;
+            }
+            if (member->isSetMetaIdRef() && metaIds.count(member->getMetaIdRef()) == 0 &&
+                model.getElementByMetaId(member->getMetaIdRef()) == nullptr &&
+                packageReportsError(GroupsMemberMetaIdRefMustBeSBase, *member, "groups", groupsVersion)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A package's checkConsistency with every family switched on, for the packages whose
+// checks are partly made here: the identifier checks, which stop the run once they found
+// an error, then the others with those made here left out, then those made here; false
+// when an error was found.
+template <typename IdentifierFamily, typename Family>
+bool passesPackageFamilies(SBMLDocument& document, const std::unordered_set<unsigned int>& madeHere,
+                           bool (*findings)(Model&, unsigned int), unsigned int packageVersion) {
+    if (runFamily<IdentifierFamily>(document, noChecks, false).error) return false;
+    if (runFamily<Family>(document, madeHere, false).error) return false;
+    return !findings(*document.getModel(), packageVersion);
+}
+
+bool passesFbcChecks(SBMLDocument& document, unsigned int version) {
+    return passesPackageFamilies<FbcIdentifierConsistencyValidator, FbcConsistencyValidator>(
+        document, fbcChecksMadeHere, fluxBoundFindings, version);
+}
+
+bool passesGroupsChecks(SBMLDocument& document, unsigned int version) {
+    return passesPackageFamilies<GroupsIdentifierConsistencyValidator, GroupsConsistencyValidator>(
+        document, groupsChecksMadeHere, memberReferenceFindings, version);
+}
+
+// The packages whose checks are partly made here.
+const struct {
+    const char* package;
+    bool (*passes)(SBMLDocument&, unsigned int);
+} packageChecks[] = {{"fbc", passesFbcChecks}, {"groups", passesGroupsChecks}};
+
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
-// the core checks, with every family switched on; false when they found an error. The fbc
-// checks go through passesFbcChecks unless model definitions of the comp package are there,
-// whose reactions libSBML's checks would look up in the main model.
+// the core checks, with every family switched on; false when they found an error. Those of
+// the packages above go through their routine unless model definitions of the comp
+// package are there, whose elements libSBML's checks would look up in the main model.
 bool passesPackageChecks(SBMLDocument* document) {
     if (document->getNumPlugins() == 0) return true;
-    const bool fbcHere = document->getPlugin("comp") == nullptr;
+    const bool partlyHere = document->getPlugin("comp") == nullptr;
     unsigned char applicable = document->getApplicableValidators();
     document->setApplicableValidators(AllChecksON);
     bool refused = false;
     for (unsigned int n = 0; n < document->getNumPlugins() && !refused; ++n) {
         SBMLDocumentPlugin* plugin = static_cast<SBMLDocumentPlugin*>(document->getPlugin(n));
-        if (fbcHere && plugin->getPackageName() == "fbc") {
-            refused = !passesFbcChecks(*document, plugin->getPackageVersion());
-        } else {
-            plugin->checkConsistency();
+        bool checked = false;
+        for (const auto& entry : packageChecks) {
+            if (partlyHere && plugin->getPackageName() == entry.package) {
+                refused = !entry.passes(*document, plugin->getPackageVersion());
+                checked = true;
+            }
         }
+        if (!checked) plugin->checkConsistency();
     }
     document->setApplicableValidators(applicable);
     return !refused && !logHoldsError(document->getErrorLog());

@@ -126,10 +126,60 @@ test_that("models that libSBML's checks refuse are refused with the same text al
   }
 })
 
+test_that("members of groups name what libSBML's lookups of the model find, along both routes", {
+  # A Level 3 Version 2 model whose group members name, by identifier, a compartment, a
+  # species, a reaction, a species reference and another group and, by meta-identifier, a
+  # kinetic law, a local parameter, an event assignment and the list of species
+  groups_model <- function(extra_member) {
+    member <- function(attribute, value) sprintf('<groups:member groups:%s="%s"/>', attribute, value)
+    paste0(
+      '<?xml version="1.0" encoding="UTF-8"?>\n',
+      '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2" ',
+      'xmlns:groups="http://www.sbml.org/sbml/level3/version1/groups/version1" groups:required="false">',
+      '<model id="m"><listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+      '<listOfSpecies metaid="all_species">', species_xml("S"), species_xml("P"), '</listOfSpecies>',
+      '<listOfParameters>', parameter_xml("q", constant = FALSE), '</listOfParameters>',
+      '<listOfReactions><reaction id="R" reversible="false">',
+      '<listOfReactants><speciesReference id="sr" species="S" stoichiometry="1" constant="true"/></listOfReactants>',
+      '<listOfProducts><speciesReference species="P" stoichiometry="1" constant="true"/></listOfProducts>',
+      '<kineticLaw metaid="law">', mathml("<apply><times/><ci>k</ci><ci>S</ci></apply>"),
+      '<listOfLocalParameters><localParameter id="k" metaid="k_meta" value="0.1"/></listOfLocalParameters>',
+      '</kineticLaw></reaction></listOfReactions>',
+      '<listOfEvents><event useValuesFromTriggerTime="true"><trigger initialValue="false" persistent="true">',
+      mathml(paste0("<apply><gt/>", time_ml, cn(1), "</apply>")), '</trigger>',
+      '<listOfEventAssignments><eventAssignment id="ea" metaid="ea_meta" variable="q">', mathml(cn(2)),
+      '</eventAssignment></listOfEventAssignments></event></listOfEvents>',
+      '<groups:listOfGroups><groups:group groups:id="g1" groups:kind="collection"><groups:listOfMembers>',
+      member("idRef", "C"), member("idRef", "S"), member("idRef", "R"), member("idRef", "sr"),
+      member("idRef", "g2"), member("metaIdRef", "law"), member("metaIdRef", "k_meta"),
+      member("metaIdRef", "ea_meta"), member("metaIdRef", "all_species"), extra_member,
+      '</groups:listOfMembers></groups:group>',
+      '<groups:group groups:id="g2" groups:kind="collection"><groups:listOfMembers>', member("idRef", "P"),
+      '</groups:listOfMembers></groups:group></groups:listOfGroups></model></sbml>\n')
+  }
+  # refused: a name nothing has, and the identifiers that Model::getElementBySId does not
+  # look at (the model's own, a local parameter's, an event assignment's)
+  refused <- sprintf('<groups:member groups:idRef="%s"/>', c("nowhere", "m", "k", "ea"))
+  input <- tempfile(fileext = ".xml")
+  for (extra in c("", refused)) {
+    writeLines(groups_model(extra), input, sep = "")
+    expect_identical(conversion_routes()$validationVerdicts(input), rep(extra == "", 2), label = extra)
+  }
+  # libSBML's converters validate again after each conversion and then refuse the model,
+  # whose members name a reaction and a species reference that the replacement of
+  # reactions removed; the one validation lets it convert
+  writeLines(groups_model(""), input, sep = "")
+  result <- convert_along_route(input, "R", TRUE)
+  expect_true(result$direct)
+  expect_identical(result$error, NA_character_)
+  expect_identical(convert_along_route(input, "R", FALSE)$error, "Conversion failed.")
+})
+
 test_that("the one validation accepts exactly the models that libSBML's converters accept", {
   # validation-cases.tar.gz: libSBML 5.19.7's own test models (LGPL, from its
-  # src/sbml/validator/test/test-data and, for the fbc package's checks of flux bounds,
-  # src/sbml/packages/fbc/validator/test/test-data) of every check that the validation makes itself
+  # src/sbml/validator/test/test-data and, for the checks of flux bounds and of group
+  # members, src/sbml/packages/{fbc,groups}/validator/test/test-data) of every check that
+  # the validation makes itself
   # instead of libSBML, of the unknown SBO terms whose warning hides other findings, and of
   # every MathML check, which the validation skips on formulas it finds plain; each fails or
   # passes one check at one level and version
