@@ -13,6 +13,11 @@
 #include <sbml/packages/groups/validator/GroupsConsistencyValidator.h>
 #include <sbml/packages/groups/validator/GroupsIdentifierConsistencyValidator.h>
 #include <sbml/packages/groups/validator/GroupsSBMLError.h>
+#include <sbml/packages/layout/extension/LayoutModelPlugin.h>
+#include <sbml/packages/layout/extension/LayoutSBMLDocumentPlugin.h>
+#include <sbml/packages/layout/validator/LayoutConsistencyValidator.h>
+#include <sbml/packages/layout/validator/LayoutIdentifierConsistencyValidator.h>
+#include <sbml/packages/layout/validator/LayoutSBMLError.h>
 #include <sbml/validator/ConsistencyValidator.h>
 #include <sbml/validator/IdentifierConsistencyValidator.h>
 #include <sbml/validator/MathMLConsistencyValidator.h>
@@ -1014,6 +1019,76 @@ bool memberReferenceFindings(Model& model, unsigned int groupsVersion) {
     return false;
 }
 
+// libSBML's checks that a glyph names a compartment, species or reaction of the model,
+// that a species reference glyph names a species reference (a search of every reaction)
+// and a species glyph of its layout, each walk a list per glyph; they are made here (see
+// glyphReferenceFindings).
+const std::unordered_set<unsigned int> layoutChecksMadeHere = {
+    LayoutCGCompartmentMustRefComp, LayoutSGSpeciesMustRefSpecies, LayoutRGReactionMustRefReaction,
+    LayoutSRGSpeciesRefMustRefObject, LayoutSRGSpeciesGlyphMustRefObject};
+
+// Whether the check holds for an element of the list.
+template <typename Element, typename Check>
+bool anyOf(const ListOf* list, Check check) {
+    for (unsigned int n = 0; n < list->size(); ++n) {
+        if (check(*static_cast<const Element*>(list->get(n)))) return true;
+    }
+    return false;
+}
+
+// Whether a glyph of a layout names nothing of what those checks look for, where libSBML
+// rates that an error. Model::getSpeciesReference and getModifierSpeciesReference find a
+// reactant, product or modifier under its identifier or under its species.
+bool glyphReferenceFindings(Model& model, unsigned int layoutVersion) {
+    LayoutModelPlugin* plugin = static_cast<LayoutModelPlugin*>(model.getPlugin("layout"));
+    if (plugin == nullptr || plugin->getNumLayouts() == 0) return false;
+    const FirstById<const Compartment> compartments = firstById<const Compartment>(model.getListOfCompartments(), idOf);
+    const FirstById<const Species> species = firstById<const Species>(model.getListOfSpecies(), idOf);
+    const FirstById<const Reaction> reactions = firstById<const Reaction>(model.getListOfReactions(), idOf);
+    std::unordered_set<std::string> references;
+    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+        const Reaction* reaction = model.getReaction(r);
+        for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts(), reaction->getListOfModifiers()}) {
+            for (unsigned int n = 0; n < list->size(); ++n) {
+                const SimpleSpeciesReference* reference = static_cast<const SimpleSpeciesReference*>(list->get(n));
+                references.insert(reference->getId());
+                references.insert(reference->getSpecies());
+            }
+        }
+    }
+    // a glyph that names what the lookup lacks, where libSBML rates that an error
+    auto dangles = [layoutVersion](const SBase& glyph, bool named, bool found, unsigned int id) {
+        return named && !found && packageReportsError(id, glyph, "layout", layoutVersion);
+    };
+    for (unsigned int l = 0; l < plugin->getNumLayouts(); ++l) {
+        const Layout* layout = plugin->getLayout(l);
+        std::unordered_set<std::string> speciesGlyphs;
+        for (unsigned int n = 0; n < layout->getNumSpeciesGlyphs(); ++n) speciesGlyphs.insert(layout->getSpeciesGlyph(n)->getId());
+        auto speciesReferenceDangles = [&](const SpeciesReferenceGlyph& glyph) {
+            return dangles(glyph, glyph.isSetSpeciesReferenceId(), references.count(glyph.getSpeciesReferenceId()) > 0,
+                           LayoutSRGSpeciesRefMustRefObject) ||
+                   dangles(glyph, glyph.isSetSpeciesGlyphId(), speciesGlyphs.count(glyph.getSpeciesGlyphId()) > 0,
+                           LayoutSRGSpeciesGlyphMustRefObject);
+        };
+        if (anyOf<CompartmentGlyph>(layout->getListOfCompartmentGlyphs(), [&](const CompartmentGlyph& glyph) {
+                return dangles(glyph, glyph.isSetCompartmentId(), findFirst(compartments, glyph.getCompartmentId()),
+                               LayoutCGCompartmentMustRefComp);
+            }) ||
+            anyOf<SpeciesGlyph>(layout->getListOfSpeciesGlyphs(), [&](const SpeciesGlyph& glyph) {
+                return dangles(glyph, glyph.isSetSpeciesId(), findFirst(species, glyph.getSpeciesId()),
+                               LayoutSGSpeciesMustRefSpecies);
+            }) ||
+            anyOf<ReactionGlyph>(layout->getListOfReactionGlyphs(), [&](const ReactionGlyph& glyph) {
+                return dangles(glyph, glyph.isSetReactionId(), findFirst(reactions, glyph.getReactionId()),
+                               LayoutRGReactionMustRefReaction) ||
+                       anyOf<SpeciesReferenceGlyph>(glyph.getListOfSpeciesReferenceGlyphs(), speciesReferenceDangles);
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A package's checkConsistency with every family switched on, for the packages whose
 // checks are partly made here: the identifier checks, which stop the run once they found
 // an error, then the others with those made here left out, then those made here; false
@@ -1031,6 +1106,23 @@ bool passesFbcChecks(SBMLDocument& document, unsigned int version) {
         document, fbcChecksMadeHere, fluxBoundFindings, version);
 }
 
+// The layout checks as LayoutSBMLDocumentPlugin::checkConsistency runs them, after the
+// lists of identifiers it prepares for them. A layout with additional graphical objects,
+// whose general glyphs may hold glyphs of every kind, is left to libSBML's checks whole.
+bool passesLayoutChecks(SBMLDocument& document, unsigned int version) {
+    LayoutSBMLDocumentPlugin* plugin = static_cast<LayoutSBMLDocumentPlugin*>(document.getPlugin("layout"));
+    const LayoutModelPlugin* layouts = static_cast<const LayoutModelPlugin*>(document.getModel()->getPlugin("layout"));
+    for (unsigned int l = 0; layouts != nullptr && l < layouts->getNumLayouts(); ++l) {
+        if (layouts->getLayout(l)->getNumAdditionalGraphicalObjects() > 0) {
+            plugin->checkConsistency();
+            return !logHoldsError(document.getErrorLog());
+        }
+    }
+    if (!plugin->haveValidationListsBeenPopulated()) plugin->populateValidationLists();
+    return passesPackageFamilies<LayoutIdentifierConsistencyValidator, LayoutConsistencyValidator>(
+        document, layoutChecksMadeHere, glyphReferenceFindings, version);
+}
+
 bool passesGroupsChecks(SBMLDocument& document, unsigned int version) {
     return passesPackageFamilies<GroupsIdentifierConsistencyValidator, GroupsConsistencyValidator>(
         document, groupsChecksMadeHere, memberReferenceFindings, version);
@@ -1040,7 +1132,7 @@ bool passesGroupsChecks(SBMLDocument& document, unsigned int version) {
 const struct {
     const char* package;
     bool (*passes)(SBMLDocument&, unsigned int);
-} packageChecks[] = {{"fbc", passesFbcChecks}, {"groups", passesGroupsChecks}};
+} packageChecks[] = {{"fbc", passesFbcChecks}, {"groups", passesGroupsChecks}, {"layout", passesLayoutChecks}};
 
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
 // the core checks, with every family switched on; false when they found an error. Those of
