@@ -59,12 +59,18 @@ hostile_call <- function(f, ...) paste0("<apply><ci>", f, "</ci>", ..., "</apply
 
 # A Level 3 Version 2 model of n reactions J1, J2, ..., each making a species of its own
 # (S1, S2, ...) at the rate p, with the attributes `references` on the species references
-# (one for each, or one for all) and the pieces given.
-hostile_own_species <- function(n, references, parameters = "", rules = "", events = "") {
+# (one for each, or one for all) and the pieces given: `package` names a package whose
+# namespace the document declares, `packaged` its elements at the end of the model.
+hostile_own_species <- function(n, references, parameters = "", rules = "", events = "", package = "",
+                                packaged = "") {
   k <- seq_len(n)
+  namespace <- if (nzchar(package)) {
+    sprintf(' xmlns:%s="http://www.sbml.org/sbml/level3/version1/%s/version1" %s:required="false"',
+            package, package, package)
+  }
   paste0(
     '<?xml version="1.0" encoding="UTF-8"?>\n',
-    '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"><model id="m">',
+    '<sbml xmlns="http://www.sbml.org/sbml/level3/version2/core" level="3" version="2"', namespace, '><model id="m">',
     '<listOfCompartments><compartment id="c" spatialDimensions="3" size="1" constant="true"/></listOfCompartments>',
     "<listOfSpecies>",
     paste0('<species id="S', k, '" compartment="c" initialAmount="1" hasOnlySubstanceUnits="false"',
@@ -78,7 +84,7 @@ hostile_own_species <- function(n, references, parameters = "", rules = "", even
            collapse = ""),
     "</listOfReactions>",
     if (nzchar(events)) paste0("<listOfEvents>", events, "</listOfEvents>"),
-    "</model></sbml>\n")
+    packaged, "</model></sbml>\n")
 }
 
 hostile_sbml <- function(kind, n) {
@@ -181,5 +187,32 @@ hostile_sbml <- function(kind, n) {
                                                  '</trigger><listOfEventAssignments><eventAssignment variable="x',
                                                  seq_len(n), '">', mathml("<cn>2</cn>"),
                                                  "</eventAssignment></listOfEventAssignments></event>", collapse = "")),
+    # n reactions in groups of a hundred
+    groups = hostile_own_species(n, references = ' stoichiometry="1" constant="true"', package = "groups",
+                                 packaged = paste0("<groups:listOfGroups>", paste0(
+                                   '<groups:group groups:kind="collection"><groups:listOfMembers>',
+                                   tapply(paste0('<groups:member groups:idRef="J', seq_len(n), '"/>'),
+                                          (seq_len(n) - 1) %/% 100, paste, collapse = ""),
+                                   "</groups:listOfMembers></groups:group>", collapse = ""),
+                                   "</groups:listOfGroups>")),
+    # n reactions in a layout with a glyph for each species, reaction and species reference
+    layout = local({
+      k <- seq_len(n)
+      box <- paste0('<layout:boundingBox><layout:position layout:x="0" layout:y="0"/>',
+                    '<layout:dimensions layout:width="1" layout:height="1"/></layout:boundingBox>')
+      hostile_own_species(n, references = paste0(' id="r', k, '" stoichiometry="1" constant="true"'),
+                          package = "layout", packaged = paste0(
+        '<layout:listOfLayouts><layout:layout layout:id="L">',
+        '<layout:dimensions layout:width="100" layout:height="100"/><layout:listOfSpeciesGlyphs>',
+        paste0('<layout:speciesGlyph layout:id="sg', k, '" layout:species="S', k, '">', box,
+               "</layout:speciesGlyph>", collapse = ""),
+        "</layout:listOfSpeciesGlyphs><layout:listOfReactionGlyphs>",
+        paste0('<layout:reactionGlyph layout:id="rg', k, '" layout:reaction="J', k, '">', box,
+               '<layout:listOfSpeciesReferenceGlyphs><layout:speciesReferenceGlyph layout:id="srg', k,
+               '" layout:speciesReference="r', k, '" layout:speciesGlyph="sg', k, '" layout:role="product">', box,
+               "</layout:speciesReferenceGlyph></layout:listOfSpeciesReferenceGlyphs></layout:reactionGlyph>",
+               collapse = ""),
+        "</layout:listOfReactionGlyphs></layout:layout></layout:listOfLayouts>"))
+    }),
     stop("unknown kind ", kind))
 }
