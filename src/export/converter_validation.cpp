@@ -848,12 +848,11 @@ FamilyOutcome runFamily(const SBMLDocument& document, const std::unordered_set<u
 // found anything; the other families only count their errors. False when an error was
 // found or a check made here found something; undefinedCall tells whether the MathML
 // checks found a call of an undefined function.
-bool passesCoreChecks(const SBMLDocument& document, bool& undefinedCall) {
+bool passesCoreChecks(const SBMLDocument& document, const ModelLookups& index, bool& undefinedCall) {
     const Model& model = *document.getModel();
     // libSBML stops after identifier findings of any severity, save some about units: any
     // finding hands the model to the converters
     if (runFamily<IdentifierConsistencyValidator>(document, noChecks, false).reported) return false;
-    ModelLookups index(model);
     FormulaFindings formulas(model, index);
     if (runFamily<ConsistencyValidator>(document, generalChecksMadeHere, true).error) return false;
     if (generalFindings(model, index, formulas)) return false;
@@ -903,12 +902,9 @@ const std::unordered_set<unsigned int> fbcChecksMadeHere = {
 // have values, no initial assignment sets, the lower one not infinite, the upper one not
 // minus infinite, the lower not above the upper. Each finding as libSBML's check makes it,
 // with its preconditions, and counted where libSBML rates it an error.
-bool fluxBoundFindings(Model& model, unsigned int fbcVersion) {
+bool fluxBoundFindings(Model& model, const ModelLookups& index, unsigned int fbcVersion) {
     const FbcModelPlugin* modelPlugin = static_cast<const FbcModelPlugin*>(model.getPlugin("fbc"));
     const bool strict = modelPlugin != nullptr && modelPlugin->getStrict();
-    const FirstById<const Parameter> parameters = firstById<const Parameter>(model.getListOfParameters(), idOf);
-    const FirstById<const InitialAssignment> assignments =
-        firstById<const InitialAssignment>(model.getListOfInitialAssignments(), symbolOf);
     for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
         const Reaction* reaction = model.getReaction(r);
         const FbcReactionPlugin* plugin = static_cast<const FbcReactionPlugin*>(reaction->getPlugin("fbc"));
@@ -918,8 +914,8 @@ bool fluxBoundFindings(Model& model, unsigned int fbcVersion) {
         const bool lowerSet = plugin->isSetLowerFluxBound(), upperSet = plugin->isSetUpperFluxBound();
         const std::string& lowerId = plugin->getLowerFluxBound();
         const std::string& upperId = plugin->getUpperFluxBound();
-        const Parameter* lower = lowerSet ? findFirst(parameters, lowerId) : nullptr;
-        const Parameter* upper = upperSet ? findFirst(parameters, upperId) : nullptr;
+        const Parameter* lower = lowerSet ? findFirst(index.parameters, lowerId) : nullptr;
+        const Parameter* upper = upperSet ? findFirst(index.parameters, upperId) : nullptr;
         if (second && lowerSet && lower == nullptr && finding(FbcReactionLwrBoundRefExists)) return true;
         if (second && upperSet && upper == nullptr && finding(FbcReactionUpBoundRefExists)) return true;
         if (!strict || !lowerSet || !upperSet) continue;
@@ -937,7 +933,8 @@ bool fluxBoundFindings(Model& model, unsigned int fbcVersion) {
             finding(FbcReactionBoundsMustHaveValuesStrict)) {
             return true;
         }
-        if ((findFirst(assignments, upperId) != nullptr || findFirst(assignments, lowerId) != nullptr) &&
+        if ((findFirst(index.initialAssignments, upperId) != nullptr ||
+             findFirst(index.initialAssignments, lowerId) != nullptr) &&
             finding(FbcReactionBoundsNotAssignedStrict)) {
             return true;
         }
@@ -948,6 +945,8 @@ bool fluxBoundFindings(Model& model, unsigned int fbcVersion) {
     }
     return false;
 }
+
+// ---- The checks of the groups package ---------------------------------------------------
 
 // libSBML's checks that a member of a group names an element of the model look the
 // element up by Model::getElementBySId or getElementByMetaId, each a walk of the whole
@@ -990,7 +989,7 @@ bool reachedByModelLookup(const SBase& element, const Model& model, bool byId) {
 // Whether a member of a group names, by identifier or meta-identifier, nothing that
 // libSBML's lookups find, where libSBML rates that an error. A name that one of the
 // elements above has is found; any other is looked up as libSBML does.
-bool memberReferenceFindings(Model& model, unsigned int groupsVersion) {
+bool memberReferenceFindings(Model& model, const ModelLookups&, unsigned int groupsVersion) {
     GroupsModelPlugin* plugin = static_cast<GroupsModelPlugin*>(model.getPlugin("groups"));
     if (plugin == nullptr || plugin->getNumGroups() == 0) return false;
     std::unordered_set<std::string> ids, metaIds;
@@ -1019,6 +1018,8 @@ bool memberReferenceFindings(Model& model, unsigned int groupsVersion) {
     return false;
 }
 
+// ---- The checks of the layout package ---------------------------------------------------
+
 // libSBML's checks that a glyph names a compartment, species or reaction of the model,
 // that a species reference glyph names a species reference (a search of every reaction)
 // and a species glyph of its layout, each walk a list per glyph; they are made here (see
@@ -1037,25 +1038,22 @@ bool anyOf(const ListOf* list, Check check) {
 }
 
 // Whether a glyph of a layout names nothing of what those checks look for, where libSBML
-// rates that an error. Model::getSpeciesReference and getModifierSpeciesReference find a
-// reactant, product or modifier under its identifier or under its species.
-bool glyphReferenceFindings(Model& model, unsigned int layoutVersion) {
+// rates that an error. Model::getSpeciesReference finds a reactant or product, and
+// getModifierSpeciesReference a modifier, under its identifier or under its species.
+bool glyphReferenceFindings(Model& model, const ModelLookups& index, unsigned int layoutVersion) {
     LayoutModelPlugin* plugin = static_cast<LayoutModelPlugin*>(model.getPlugin("layout"));
     if (plugin == nullptr || plugin->getNumLayouts() == 0) return false;
-    const FirstById<const Compartment> compartments = firstById<const Compartment>(model.getListOfCompartments(), idOf);
-    const FirstById<const Species> species = firstById<const Species>(model.getListOfSpecies(), idOf);
-    const FirstById<const Reaction> reactions = firstById<const Reaction>(model.getListOfReactions(), idOf);
-    std::unordered_set<std::string> references;
+    std::unordered_set<std::string> modifiers;
     for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
         const Reaction* reaction = model.getReaction(r);
-        for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts(), reaction->getListOfModifiers()}) {
-            for (unsigned int n = 0; n < list->size(); ++n) {
-                const SimpleSpeciesReference* reference = static_cast<const SimpleSpeciesReference*>(list->get(n));
-                references.insert(reference->getId());
-                references.insert(reference->getSpecies());
-            }
+        for (unsigned int n = 0; n < reaction->getNumModifiers(); ++n) {
+            modifiers.insert(reaction->getModifier(n)->getId());
+            modifiers.insert(reaction->getModifier(n)->getSpecies());
         }
     }
+    auto referenceFound = [&](const std::string& id) {
+        return findFirst(index.speciesReferences, id) != nullptr || modifiers.count(id) > 0;
+    };
     // a glyph that names what the lookup lacks, where libSBML rates that an error
     auto dangles = [layoutVersion](const SBase& glyph, bool named, bool found, unsigned int id) {
         return named && !found && packageReportsError(id, glyph, "layout", layoutVersion);
@@ -1065,21 +1063,21 @@ bool glyphReferenceFindings(Model& model, unsigned int layoutVersion) {
         std::unordered_set<std::string> speciesGlyphs;
         for (unsigned int n = 0; n < layout->getNumSpeciesGlyphs(); ++n) speciesGlyphs.insert(layout->getSpeciesGlyph(n)->getId());
         auto speciesReferenceDangles = [&](const SpeciesReferenceGlyph& glyph) {
-            return dangles(glyph, glyph.isSetSpeciesReferenceId(), references.count(glyph.getSpeciesReferenceId()) > 0,
+            return dangles(glyph, glyph.isSetSpeciesReferenceId(), referenceFound(glyph.getSpeciesReferenceId()),
                            LayoutSRGSpeciesRefMustRefObject) ||
                    dangles(glyph, glyph.isSetSpeciesGlyphId(), speciesGlyphs.count(glyph.getSpeciesGlyphId()) > 0,
                            LayoutSRGSpeciesGlyphMustRefObject);
         };
         if (anyOf<CompartmentGlyph>(layout->getListOfCompartmentGlyphs(), [&](const CompartmentGlyph& glyph) {
-                return dangles(glyph, glyph.isSetCompartmentId(), findFirst(compartments, glyph.getCompartmentId()),
+                return dangles(glyph, glyph.isSetCompartmentId(), findFirst(index.compartments, glyph.getCompartmentId()),
                                LayoutCGCompartmentMustRefComp);
             }) ||
             anyOf<SpeciesGlyph>(layout->getListOfSpeciesGlyphs(), [&](const SpeciesGlyph& glyph) {
-                return dangles(glyph, glyph.isSetSpeciesId(), findFirst(species, glyph.getSpeciesId()),
+                return dangles(glyph, glyph.isSetSpeciesId(), findFirst(index.species, glyph.getSpeciesId()),
                                LayoutSGSpeciesMustRefSpecies);
             }) ||
             anyOf<ReactionGlyph>(layout->getListOfReactionGlyphs(), [&](const ReactionGlyph& glyph) {
-                return dangles(glyph, glyph.isSetReactionId(), findFirst(reactions, glyph.getReactionId()),
+                return dangles(glyph, glyph.isSetReactionId(), findFirst(index.reactions, glyph.getReactionId()),
                                LayoutRGReactionMustRefReaction) ||
                        anyOf<SpeciesReferenceGlyph>(glyph.getListOfSpeciesReferenceGlyphs(), speciesReferenceDangles);
             })) {
@@ -1089,27 +1087,30 @@ bool glyphReferenceFindings(Model& model, unsigned int layoutVersion) {
     return false;
 }
 
+// ---- The package checks ---------------------------------------------------------------
+
 // A package's checkConsistency with every family switched on, for the packages whose
 // checks are partly made here: the identifier checks, which stop the run once they found
 // an error, then the others with those made here left out, then those made here; false
 // when an error was found.
 template <typename IdentifierFamily, typename Family>
-bool passesPackageFamilies(SBMLDocument& document, const std::unordered_set<unsigned int>& madeHere,
-                           bool (*findings)(Model&, unsigned int), unsigned int packageVersion) {
+bool passesPackageFamilies(SBMLDocument& document, const ModelLookups& index,
+                           const std::unordered_set<unsigned int>& madeHere,
+                           bool (*findings)(Model&, const ModelLookups&, unsigned int), unsigned int packageVersion) {
     if (runFamily<IdentifierFamily>(document, noChecks, false).error) return false;
     if (runFamily<Family>(document, madeHere, false).error) return false;
-    return !findings(*document.getModel(), packageVersion);
+    return !findings(*document.getModel(), index, packageVersion);
 }
 
-bool passesFbcChecks(SBMLDocument& document, unsigned int version) {
+bool passesFbcChecks(SBMLDocument& document, const ModelLookups& index, unsigned int version) {
     return passesPackageFamilies<FbcIdentifierConsistencyValidator, FbcConsistencyValidator>(
-        document, fbcChecksMadeHere, fluxBoundFindings, version);
+        document, index, fbcChecksMadeHere, fluxBoundFindings, version);
 }
 
 // The layout checks as LayoutSBMLDocumentPlugin::checkConsistency runs them, after the
 // lists of identifiers it prepares for them. A layout with additional graphical objects,
 // whose general glyphs may hold glyphs of every kind, is left to libSBML's checks whole.
-bool passesLayoutChecks(SBMLDocument& document, unsigned int version) {
+bool passesLayoutChecks(SBMLDocument& document, const ModelLookups& index, unsigned int version) {
     LayoutSBMLDocumentPlugin* plugin = static_cast<LayoutSBMLDocumentPlugin*>(document.getPlugin("layout"));
     const LayoutModelPlugin* layouts = static_cast<const LayoutModelPlugin*>(document.getModel()->getPlugin("layout"));
     for (unsigned int l = 0; layouts != nullptr && l < layouts->getNumLayouts(); ++l) {
@@ -1120,25 +1121,25 @@ bool passesLayoutChecks(SBMLDocument& document, unsigned int version) {
     }
     if (!plugin->haveValidationListsBeenPopulated()) plugin->populateValidationLists();
     return passesPackageFamilies<LayoutIdentifierConsistencyValidator, LayoutConsistencyValidator>(
-        document, layoutChecksMadeHere, glyphReferenceFindings, version);
+        document, index, layoutChecksMadeHere, glyphReferenceFindings, version);
 }
 
-bool passesGroupsChecks(SBMLDocument& document, unsigned int version) {
+bool passesGroupsChecks(SBMLDocument& document, const ModelLookups& index, unsigned int version) {
     return passesPackageFamilies<GroupsIdentifierConsistencyValidator, GroupsConsistencyValidator>(
-        document, groupsChecksMadeHere, memberReferenceFindings, version);
+        document, index, groupsChecksMadeHere, memberReferenceFindings, version);
 }
 
 // The packages whose checks are partly made here.
 const struct {
     const char* package;
-    bool (*passes)(SBMLDocument&, unsigned int);
+    bool (*passes)(SBMLDocument&, const ModelLookups&, unsigned int);
 } packageChecks[] = {{"fbc", passesFbcChecks}, {"groups", passesGroupsChecks}, {"layout", passesLayoutChecks}};
 
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
 // the core checks, with every family switched on; false when they found an error. Those of
 // the packages above go through their routine unless model definitions of the comp
 // package are there, whose elements libSBML's checks would look up in the main model.
-bool passesPackageChecks(SBMLDocument* document) {
+bool passesPackageChecks(SBMLDocument* document, const ModelLookups& index) {
     if (document->getNumPlugins() == 0) return true;
     const bool partlyHere = document->getPlugin("comp") == nullptr;
     unsigned char applicable = document->getApplicableValidators();
@@ -1149,7 +1150,7 @@ bool passesPackageChecks(SBMLDocument* document) {
         bool checked = false;
         for (const auto& entry : packageChecks) {
             if (partlyHere && plugin->getPackageName() == entry.package) {
-                refused = !entry.passes(*document, plugin->getPackageVersion());
+                refused = !entry.passes(*document, index, plugin->getPackageVersion());
                 checked = true;
             }
         }
@@ -1165,7 +1166,8 @@ bool passesConverterValidation(SBMLDocument* document) {
     const SBMLErrorLog* log = document->getErrorLog();
     if (logHoldsError(log)) return false;
     bool undefinedCall = false;
-    if (!passesCoreChecks(*document, undefinedCall) || !passesPackageChecks(document)) return false;
+    const ModelLookups index(*document->getModel());
+    if (!passesCoreChecks(*document, index, undefinedCall) || !passesPackageChecks(document, index)) return false;
     undefinedCall = undefinedCall || log->contains(ApplyCiMustBeUserFunction);
     return document->getModel()->getNumFunctionDefinitions() == 0 || !undefinedCall;
 }
