@@ -18,6 +18,11 @@
 #include <sbml/packages/layout/validator/LayoutConsistencyValidator.h>
 #include <sbml/packages/layout/validator/LayoutIdentifierConsistencyValidator.h>
 #include <sbml/packages/layout/validator/LayoutSBMLError.h>
+#include <sbml/packages/qual/extension/QualModelPlugin.h>
+#include <sbml/packages/qual/validator/QualConsistencyValidator.h>
+#include <sbml/packages/qual/validator/QualIdentifierConsistencyValidator.h>
+#include <sbml/packages/qual/validator/QualMathConsistencyValidator.h>
+#include <sbml/packages/qual/validator/QualSBMLError.h>
 #include <sbml/validator/ConsistencyValidator.h>
 #include <sbml/validator/IdentifierConsistencyValidator.h>
 #include <sbml/validator/MathMLConsistencyValidator.h>
@@ -1087,19 +1092,88 @@ bool glyphReferenceFindings(Model& model, const ModelLookups& index, unsigned in
     return false;
 }
 
+// ---- The checks of the qual package -----------------------------------------------------
+
+// libSBML's checks that a qualitative species' compartment, and an input's or output's
+// qualitative species, are in the model, and that an input consumes and an output sets no
+// constant qualitative species, look each one up by a walk of its list; its check that an
+// output assigns a level to a qualitative species that no output before it assigned
+// searches a list of those before it. They are made here (see transitionFindings).
+const std::unordered_set<unsigned int> qualChecksMadeHere = {
+    QualCompartmentMustReferExisting, QualInputQSMustBeExistingQS, QualInputConstantCannotBeConsumed,
+    QualOutputQSMustBeExistingQS,     QualOutputConstantMustBeFalse, QualQSAssignedOnlyOnce};
+
+// Whether one of those checks finds something in the qualitative species or the
+// transitions that libSBML rates an error; each with its check's preconditions. A
+// qualitative species is looked up as QualModelPlugin::getQualitativeSpecies finds it,
+// the first with the identifier.
+bool transitionFindings(Model& model, const ModelLookups& index, unsigned int qualVersion) {
+    const QualModelPlugin* plugin = static_cast<const QualModelPlugin*>(model.getPlugin("qual"));
+    if (plugin == nullptr) return false;
+    auto finding = [qualVersion](unsigned int id, const SBase& element) {
+        return packageReportsError(id, element, "qual", qualVersion);
+    };
+    const FirstById<const QualitativeSpecies> qualitativeSpecies =
+        firstById<const QualitativeSpecies>(plugin->getListOfQualitativeSpecies(), idOf);
+    for (unsigned int n = 0; n < plugin->getNumQualitativeSpecies(); ++n) {
+        const QualitativeSpecies* species = plugin->getQualitativeSpecies(n);
+        if (species->isSetCompartment() && findFirst(index.compartments, species->getCompartment()) == nullptr &&
+            finding(QualCompartmentMustReferExisting, *species)) {
+            return true;
+        }
+    }
+    std::unordered_set<std::string> assigned;
+    for (unsigned int t = 0; t < plugin->getNumTransitions(); ++t) {
+        const Transition* transition = plugin->getTransition(t);
+        for (unsigned int n = 0; n < transition->getNumInputs(); ++n) {
+            const Input* input = transition->getInput(n);
+            if (!input->isSetQualitativeSpecies()) continue;
+            const QualitativeSpecies* species = findFirst(qualitativeSpecies, input->getQualitativeSpecies());
+            if (species == nullptr && finding(QualInputQSMustBeExistingQS, *input)) return true;
+            if (species != nullptr && input->isSetTransitionEffect() &&
+                input->getTransitionEffect() == INPUT_TRANSITION_EFFECT_CONSUMPTION && species->isSetConstant() &&
+                species->getConstant() && finding(QualInputConstantCannotBeConsumed, *input)) {
+                return true;
+            }
+        }
+        for (unsigned int n = 0; n < transition->getNumOutputs(); ++n) {
+            const Output* output = transition->getOutput(n);
+            if (output->isSetTransitionEffect() &&
+                output->getTransitionEffect() == OUTPUT_TRANSITION_EFFECT_ASSIGNMENT_LEVEL &&
+                !assigned.insert(output->getQualitativeSpecies()).second && finding(QualQSAssignedOnlyOnce, *output)) {
+                return true;
+            }
+            if (!output->isSetQualitativeSpecies()) continue;
+            const QualitativeSpecies* species = findFirst(qualitativeSpecies, output->getQualitativeSpecies());
+            if (species == nullptr && finding(QualOutputQSMustBeExistingQS, *output)) return true;
+            if (species != nullptr && species->isSetConstant() && species->getConstant() &&
+                finding(QualOutputConstantMustBeFalse, *output)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // ---- The package checks ---------------------------------------------------------------
 
 // A package's checkConsistency with every family switched on, for the packages whose
 // checks are partly made here: the identifier checks, which stop the run once they found
-// an error, then the others with those made here left out, then those made here; false
-// when an error was found.
-template <typename IdentifierFamily, typename Family>
+// an error, then the general ones with those made here left out, then those made here,
+// then any later families (the qual package's checks of formulas); false when an error
+// was found.
+template <typename IdentifierFamily, typename Family, typename... LaterFamilies>
 bool passesPackageFamilies(SBMLDocument& document, const ModelLookups& index,
                            const std::unordered_set<unsigned int>& madeHere,
                            bool (*findings)(Model&, const ModelLookups&, unsigned int), unsigned int packageVersion) {
     if (runFamily<IdentifierFamily>(document, noChecks, false).error) return false;
     if (runFamily<Family>(document, madeHere, false).error) return false;
-    return !findings(*document.getModel(), index, packageVersion);
+    if (findings(*document.getModel(), index, packageVersion)) return false;
+    const bool laterErrors[] = {false, runFamily<LaterFamilies>(document, noChecks, false).error...};
+    for (bool error : laterErrors) {
+        if (error) return false;
+    }
+    return true;
 }
 
 bool passesFbcChecks(SBMLDocument& document, const ModelLookups& index, unsigned int version) {
@@ -1129,11 +1203,20 @@ bool passesGroupsChecks(SBMLDocument& document, const ModelLookups& index, unsig
         document, index, groupsChecksMadeHere, memberReferenceFindings, version);
 }
 
+bool passesQualChecks(SBMLDocument& document, const ModelLookups& index, unsigned int version) {
+    return passesPackageFamilies<QualIdentifierConsistencyValidator, QualConsistencyValidator,
+                                 QualMathConsistencyValidator>(document, index, qualChecksMadeHere, transitionFindings,
+                                                               version);
+}
+
 // The packages whose checks are partly made here.
 const struct {
     const char* package;
     bool (*passes)(SBMLDocument&, const ModelLookups&, unsigned int);
-} packageChecks[] = {{"fbc", passesFbcChecks}, {"groups", passesGroupsChecks}, {"layout", passesLayoutChecks}};
+} packageChecks[] = {{"fbc", passesFbcChecks},
+                     {"groups", passesGroupsChecks},
+                     {"layout", passesLayoutChecks},
+                     {"qual", passesQualChecks}};
 
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
 // the core checks, with every family switched on; false when they found an error. Those of

@@ -177,12 +177,12 @@ test_that("members of groups name what libSBML's lookups of the model find, alon
 
 test_that("the one validation accepts exactly the models that libSBML's converters accept", {
   # validation-cases.tar.gz: libSBML 5.19.7's own test models (LGPL, from its
-  # src/sbml/validator/test/test-data and, for the checks of flux bounds, group members and
-  # glyphs, src/sbml/packages/{fbc,groups,layout}/validator/test/test-data) of every check
-  # that the validation makes itself
-  # instead of libSBML, of the unknown SBO terms whose warning hides other findings, and of
-  # every MathML check, which the validation skips on formulas it finds plain; each fails or
-  # passes one check at one level and version
+  # src/sbml/validator/test/test-data and, for the checks of flux bounds, group members,
+  # glyphs and transitions, src/sbml/packages/{fbc,groups,layout,qual}/validator/test/test-data)
+  # of every check that the validation makes itself instead of libSBML, of the unknown SBO
+  # terms whose warning hides other findings, and of every MathML check, which the
+  # validation skips on formulas it finds plain; each fails or passes one check at one level
+  # and version
   dir <- tempfile("validation-cases")
   on.exit(unlink(dir, recursive = TRUE))
   untar(test_path("validation-cases.tar.gz"), exdir = dir)
