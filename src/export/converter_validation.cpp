@@ -4,6 +4,7 @@
 #include "export/model_elements.h"
 
 #include <sbml/extension/SBMLDocumentPlugin.h>
+#include <sbml/packages/comp/validator/CompSBMLError.h>
 #include <sbml/packages/fbc/extension/FbcModelPlugin.h>
 #include <sbml/packages/fbc/extension/FbcReactionPlugin.h>
 #include <sbml/packages/fbc/validator/FbcConsistencyValidator.h>
@@ -1218,6 +1219,20 @@ const struct {
                      {"layout", passesLayoutChecks},
                      {"qual", passesQualChecks}};
 
+// Whether a unit check that the comp package's checks run can report an error in the
+// document: its own, and the core ones in the documents it validates (each model
+// definition as a model, and the flattened model). At Level 3 none can. The comp checks
+// then run without the unit families, which work out the units of every formula and leave
+// them in the model, where each of the comp checks' copies of the document copies them by
+// a walk of a list per unit (10,000 species that replace elements of submodels: minutes).
+// Errors that its unit check's lookups of replaced elements log, its check that a
+// replacement replaces an element of its own class has logged first.
+bool compUnitChecksCount(const SBMLDocument& document, unsigned int compVersion) {
+    SelectedChecks<UnitConsistencyValidator> core(document, noChecks, true, noChecks);
+    core.init();
+    return core.kept() > 0 || packageReportsError(CompReplacedUnitsShouldMatch, document, "comp", compVersion);
+}
+
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after
 // the core checks, with every family switched on; false when they found an error. Those of
 // the packages above go through their routine unless model definitions of the comp
@@ -1226,10 +1241,13 @@ bool passesPackageChecks(SBMLDocument* document, const ModelLookups& index) {
     if (document->getNumPlugins() == 0) return true;
     const bool partlyHere = document->getPlugin("comp") == nullptr;
     unsigned char applicable = document->getApplicableValidators();
-    document->setApplicableValidators(AllChecksON);
     bool refused = false;
     for (unsigned int n = 0; n < document->getNumPlugins() && !refused; ++n) {
         SBMLDocumentPlugin* plugin = static_cast<SBMLDocumentPlugin*>(document->getPlugin(n));
+        const bool comp = plugin->getPackageName() == "comp";
+        document->setApplicableValidators(comp && !compUnitChecksCount(*document, plugin->getPackageVersion())
+                                              ? AllChecksON & ~UnitsCheckON
+                                              : AllChecksON);
         bool checked = false;
         for (const auto& entry : packageChecks) {
             if (partlyHere && plugin->getPackageName() == entry.package) {

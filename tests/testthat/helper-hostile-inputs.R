@@ -60,13 +60,15 @@ hostile_call <- function(f, ...) paste0("<apply><ci>", f, "</ci>", ..., "</apply
 # A Level 3 Version 2 model of n reactions J1, J2, ..., each making a species of its own
 # (S1, S2, ...) at the rate p, with the attributes `references` on the species references
 # (one for each, or one for all) and the pieces given: `package` names a package whose
-# namespace the document declares, `packaged` its elements at the end of the model.
+# namespace the document declares, `packaged` its elements at the end of the model and
+# `outside` those after the model.
 hostile_own_species <- function(n, references, parameters = "", rules = "", events = "", package = "",
-                                packaged = "") {
+                                packaged = "", outside = "") {
   k <- seq_len(n)
   namespace <- if (nzchar(package)) {
-    sprintf(' xmlns:%s="http://www.sbml.org/sbml/level3/version1/%s/version1" %s:required="false"',
-            package, package, package)
+    # (the comp package changes what the model means, so a document must declare it required)
+    sprintf(' xmlns:%s="http://www.sbml.org/sbml/level3/version1/%s/version1" %s:required="%s"',
+            package, package, package, if (package == "comp") "true" else "false")
   }
   paste0(
     '<?xml version="1.0" encoding="UTF-8"?>\n',
@@ -84,7 +86,7 @@ hostile_own_species <- function(n, references, parameters = "", rules = "", even
            collapse = ""),
     "</listOfReactions>",
     if (nzchar(events)) paste0("<listOfEvents>", events, "</listOfEvents>"),
-    packaged, "</model></sbml>\n")
+    packaged, "</model>", outside, "</sbml>\n")
 }
 
 hostile_sbml <- function(kind, n) {
@@ -195,6 +197,16 @@ hostile_sbml <- function(kind, n) {
                                           (seq_len(n) - 1) %/% 100, paste, collapse = ""),
                                    "</groups:listOfMembers></groups:group>", collapse = ""),
                                    "</groups:listOfGroups>")),
+    # n reactions, and a submodel of a model definition that a parameter of the model
+    # replaces
+    comp = hostile_own_species(n, references = ' stoichiometry="1" constant="true"', package = "comp",
+                               parameters = paste0('<parameter id="q" value="1" constant="true"><comp:listOfReplacedElements>',
+                                                   '<comp:replacedElement comp:submodelRef="sub" comp:idRef="p"/>',
+                                                   "</comp:listOfReplacedElements></parameter>"),
+                               packaged = '<comp:listOfSubmodels><comp:submodel comp:id="sub" comp:modelRef="def"/></comp:listOfSubmodels>',
+                               outside = paste0('<comp:listOfModelDefinitions><comp:modelDefinition id="def">',
+                                                '<listOfParameters><parameter id="p" value="1" constant="true"/>',
+                                                "</listOfParameters></comp:modelDefinition></comp:listOfModelDefinitions>")),
     # n reactions in a layout with a glyph for each species, reaction and species reference
     layout = local({
       k <- seq_len(n)

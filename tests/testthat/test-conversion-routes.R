@@ -181,8 +181,10 @@ test_that("the one validation accepts exactly the models that libSBML's converte
   # glyphs and transitions, src/sbml/packages/{fbc,groups,layout,qual}/validator/test/test-data)
   # of every check that the validation makes itself instead of libSBML, of the unknown SBO
   # terms whose warning hides other findings, and of every MathML check, which the
-  # validation skips on formulas it finds plain; each fails or passes one check at one level
-  # and version
+  # validation skips on formulas it finds plain; and of the comp package's checks (those
+  # of its src/sbml/packages/comp/validator/test/test-data that libSBML reads without
+  # external files), which the validation runs without their unit families; each fails or
+  # passes one check at one level and version
   dir <- tempfile("validation-cases")
   on.exit(unlink(dir, recursive = TRUE))
   untar(test_path("validation-cases.tar.gz"), exdir = dir)
