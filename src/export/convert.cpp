@@ -130,7 +130,10 @@ std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
     if (document->getModel() == nullptr) {
         Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  " + nothingWritten);
     }
-    velkor::refuseUnlessGuarded(input, nothingWritten, [&] { velkor::guardModel(*document); });
+    velkor::refuseUnlessGuarded(input, nothingWritten, [&] {
+        velkor::guardModel(*document);
+        velkor::guardSubmodels(*document, input);
+    });
     return document;
 }
 

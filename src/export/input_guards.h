@@ -47,6 +47,11 @@ const double maxExpandedNodes = 1e6;
 // term per reaction, one level per term, which libSBML copies, writes and frees by
 // recursion.
 const unsigned int maxReactionsPerSpecies = 20000;
+// The comp package's submodels nested deeper than this (counted through external model
+// definitions too) are refused.
+const unsigned int maxSubmodelDepth = 30;
+// A hierarchy of submodels whose instances hold more elements than this is refused.
+const double maxInstantiatedElements = 1e5;
 
 class GuardRefusal : public std::runtime_error {
 public:
@@ -74,6 +79,14 @@ void guardModelMath(SBMLDocument& document);
 // than a boundary one is changed by more than maxReactionsPerSpecies reactions (counted
 // in reference lists). Linear in the size of the model's math and reactions.
 void guardModel(SBMLDocument& document);
+
+// Before libSBML's comp checks instantiate the submodels of the document read from `path`:
+// every file that an external model definition names, as libSBML's file resolver finds it
+// (the document itself when it names `path`), must be a regular file and pass
+// guardInputFile and guardModelMath, submodels nest at most maxSubmodelDepth deep, and
+// the instances of submodels across the hierarchy hold at most maxInstantiatedElements
+// elements. Linear in the sizes of the models and files, each counted once.
+void guardSubmodels(SBMLDocument& document, const std::string& path);
 
 // Stops with the R error "Cannot read '<path>': <reason>." followed by `consequence`
 // ("Nothing was written.") when given.

@@ -89,6 +89,33 @@ hostile_own_species <- function(n, references, parameters = "", rules = "", even
     packaged, "</model>", outside, "</sbml>\n")
 }
 
+# A Level 3 model of the comp package whose model has `width` submodels of the model
+# definition d1, each definition d<k> below `levels` of them `width` submodels of d<k+1>;
+# `external` adds an external model definition of that source, a submodel of the model.
+hostile_comp <- function(levels, width, external = "") {
+  submodels <- function(ref, count) {
+    if (count == 0) return("")
+    paste0("<comp:listOfSubmodels>",
+           paste0('<comp:submodel comp:id="s', seq_len(count), '" comp:modelRef="', ref, '"/>', collapse = ""),
+           if (nzchar(external) && ref == "d1") '<comp:submodel comp:id="x" comp:modelRef="ext"/>',
+           "</comp:listOfSubmodels>")
+  }
+  k <- seq_len(levels)
+  paste0(
+    '<?xml version="1.0" encoding="UTF-8"?>\n',
+    '<sbml xmlns="http://www.sbml.org/sbml/level3/version1/core" level="3" version="1"',
+    ' xmlns:comp="http://www.sbml.org/sbml/level3/version1/comp/version1" comp:required="true"><model id="m">',
+    '<listOfParameters><parameter id="p" value="1" constant="true"/></listOfParameters>', submodels("d1", width),
+    "</model>",
+    if (nzchar(external)) paste0('<comp:listOfExternalModelDefinitions><comp:externalModelDefinition comp:id="ext"',
+                                 ' comp:source="', external, '"/></comp:listOfExternalModelDefinitions>'),
+    "<comp:listOfModelDefinitions>",
+    paste0('<comp:modelDefinition id="d', k, '"><listOfParameters><parameter id="p" value="1" constant="true"/>',
+           "</listOfParameters>", vapply(k, function(i) submodels(paste0("d", i + 1), if (i < levels) width else 0), ""),
+           "</comp:modelDefinition>", collapse = ""),
+    "</comp:listOfModelDefinitions></sbml>\n")
+}
+
 hostile_sbml <- function(kind, n) {
   switch(kind,
     annotation = hostile_l3(annotation = paste0("<annotation>", hostile_nested(n, "<a>", "</a>", ""), "</annotation>")),
@@ -197,6 +224,9 @@ hostile_sbml <- function(kind, n) {
                                           (seq_len(n) - 1) %/% 100, paste, collapse = ""),
                                    "</groups:listOfMembers></groups:group>", collapse = ""),
                                    "</groups:listOfGroups>")),
+    # n levels of model definitions, each with ten submodels of the next; a chain of n
+    submodels = hostile_comp(n, 10),
+    submodel_chain = hostile_comp(n, 1),
     # n reactions, and a submodel of a model definition that a parameter of the model
     # replaces
     comp = hostile_own_species(n, references = ' stoichiometry="1" constant="true"', package = "comp",

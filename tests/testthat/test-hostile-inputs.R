@@ -38,7 +38,9 @@ hostile_cases <- list(
   list("doubling", 40, "conversion", "function definition 'f16': formula grows past 1000000 nodes when its function calls are expanded"),
   list("rule_cycle", 2, "conversion", "assignment rules form a cycle: a1 -> a2 -> a1"),
   list("rule_cycle", 500, "conversion", "assignment rules form a cycle: a1 -> a2 -> a3 -> ... -> a500 -> a1"),
-  list("assignment_cycle", 500, "conversion", "initial assignments form a cycle: a1 -> a2 -> a3 -> ... -> a500 -> a1")
+  list("assignment_cycle", 500, "conversion", "initial assignments form a cycle: a1 -> a2 -> a3 -> ... -> a500 -> a1"),
+  list("submodels", 5, "conversion", "the instances of submodels hold more than 100000 elements"),
+  list("submodel_chain", 150, "conversion", "submodels are nested deeper than 30 levels")
 )
 
 # Runs one routine on the file; what it returned or the message of its error, and the
@@ -108,6 +110,27 @@ test_that("every routine ends within seconds on hostile input, refusing what it 
     for (routine in routines) {
       run <- hostile_run(routine, path, output)
       expect_identical(run$error, refusal(routine, path, "input is not a regular file"))
+    }
+  }
+  expect_false(file.exists(output))
+
+  # The files that external model definitions name, which the conversion's checks of
+  # submodels read, pass the same guards: a FIFO, and a file nested too deep, named by the
+  # relative path that libSBML resolves next to the model.
+  writeLines(hostile_sbml("annotation", 100000), file.path(dir, "deep.xml"), sep = "")
+  for (case in list(list("model.xml", sprintf("external model definition 'ext' names '%s', which is not a regular file", fifo)),
+                    list("deep.xml", sprintf("external model file '%s': line 3, <annotation> in 'm': XML elements nested deeper than 1000 levels",
+                                             file.path(dir, "deep.xml"))))) {
+    path <- file.path(dir, "hierarchy.xml")
+    writeLines(hostile_comp(1, 1, external = case[[1]]), path, sep = "")
+    for (routine in routines) {
+      run <- hostile_run(routine, path, output)
+      expect_lt(run$seconds, time_bound, label = routine)
+      if (routine == "convertReactions") {
+        expect_identical(run$error, refusal(routine, path, case[[2]]))
+      } else {
+        expect_null(run$error, label = routine)
+      }
     }
   }
   expect_false(file.exists(output))
