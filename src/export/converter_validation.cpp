@@ -960,12 +960,32 @@ bool fluxBoundFindings(Model& model, const ModelLookups& index, unsigned int fbc
 const std::unordered_set<unsigned int> groupsChecksMadeHere = {GroupsMemberIdRefMustBeSBase,
                                                                GroupsMemberMetaIdRefMustBeSBase};
 
+// Whether GroupsModelPlugin::getElementBySId (byId) or getElementByMetaId, which the
+// model's lookups ask last, finds an element of the groups package: the groups, their lists
+// of members and the members; by meta-identifier also the list of groups.
+bool reachedInGroups(const SBase& element, bool byId) {
+    switch (element.getTypeCode()) {
+        case SBML_GROUPS_GROUP:
+        case SBML_GROUPS_MEMBER:
+            return true;
+        case SBML_LIST_OF: {
+            const int items = static_cast<const ListOf&>(element).getItemTypeCode();
+            return items == SBML_GROUPS_MEMBER || (!byId && items == SBML_GROUPS_GROUP);
+        }
+        default:
+            return false;
+    }
+}
+
 // Whether Model::getElementBySId (byId) or getElementByMetaId finds the element: the core
 // elements that the model's lists hold and the species references below them; by
 // meta-identifier also the unit definitions, rules, initial assignments, local parameters
-// and event assignments, whose identifiers libSBML's lookup passes by.
+// and event assignments, whose identifiers libSBML's lookup passes by; and the elements of
+// the groups package above.
 bool reachedByModelLookup(const SBase& element, const Model& model, bool byId) {
-    if (element.getPackageName() != "core") return false;
+    const std::string package = element.getPackageName();
+    if (package == "groups") return reachedInGroups(element, byId);
+    if (package != "core") return false;
     switch (element.getTypeCode()) {
         case SBML_FUNCTION_DEFINITION:
         case SBML_COMPARTMENT:

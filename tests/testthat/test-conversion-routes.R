@@ -128,8 +128,10 @@ test_that("models that libSBML's checks refuse are refused with the same text al
 
 test_that("members of groups name what libSBML's lookups of the model find, along both routes", {
   # A Level 3 Version 2 model whose group members name, by identifier, a compartment, a
-  # species, a reaction, a species reference and another group and, by meta-identifier, a
-  # kinetic law, a local parameter, an event assignment and the list of species
+  # species, a reaction, a species reference, another group, its list of members and a
+  # member of it and, by meta-identifier, a kinetic law, a local parameter, an event
+  # assignment, the list of species, the list of groups, a group, a list of members and a
+  # member
   groups_model <- function(extra_member) {
     member <- function(attribute, value) sprintf('<groups:member groups:%s="%s"/>', attribute, value)
     paste0(
@@ -149,17 +151,23 @@ test_that("members of groups name what libSBML's lookups of the model find, alon
       mathml(paste0("<apply><gt/>", time_ml, cn(1), "</apply>")), '</trigger>',
       '<listOfEventAssignments><eventAssignment id="ea" metaid="ea_meta" variable="q">', mathml(cn(2)),
       '</eventAssignment></listOfEventAssignments></event></listOfEvents>',
-      '<groups:listOfGroups><groups:group groups:id="g1" groups:kind="collection"><groups:listOfMembers>',
+      '<groups:listOfGroups id="groups" metaid="groups_meta">',
+      '<groups:group groups:id="g1" groups:kind="collection"><groups:listOfMembers>',
       member("idRef", "C"), member("idRef", "S"), member("idRef", "R"), member("idRef", "sr"),
       member("idRef", "g2"), member("metaIdRef", "law"), member("metaIdRef", "k_meta"),
-      member("metaIdRef", "ea_meta"), member("metaIdRef", "all_species"), extra_member,
+      member("metaIdRef", "ea_meta"), member("metaIdRef", "all_species"), member("idRef", "g2_members"),
+      member("idRef", "g2_member"), member("metaIdRef", "groups_meta"), member("metaIdRef", "g2_meta"),
+      member("metaIdRef", "g2_members_meta"), member("metaIdRef", "g2_member_meta"), extra_member,
       '</groups:listOfMembers></groups:group>',
-      '<groups:group groups:id="g2" groups:kind="collection"><groups:listOfMembers>', member("idRef", "P"),
+      '<groups:group groups:id="g2" metaid="g2_meta" groups:kind="collection">',
+      '<groups:listOfMembers id="g2_members" metaid="g2_members_meta">',
+      '<groups:member groups:id="g2_member" metaid="g2_member_meta" groups:idRef="P"/>',
       '</groups:listOfMembers></groups:group></groups:listOfGroups></model></sbml>\n')
   }
   # refused: a name nothing has, and the identifiers that Model::getElementBySId does not
-  # look at (the model's own, a local parameter's, an event assignment's)
-  refused <- sprintf('<groups:member groups:idRef="%s"/>', c("nowhere", "m", "k", "ea"))
+  # look at (the model's own, a local parameter's, an event assignment's, the list of
+  # groups')
+  refused <- sprintf('<groups:member groups:idRef="%s"/>', c("nowhere", "m", "k", "ea", "groups"))
   input <- tempfile(fileext = ".xml")
   for (extra in c("", refused)) {
     writeLines(groups_model(extra), input, sep = "")
