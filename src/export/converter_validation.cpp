@@ -1094,19 +1094,37 @@ bool glyphReferenceFindings(Model& model, const ModelLookups& index, unsigned in
                    dangles(glyph, glyph.isSetSpeciesGlyphId(), speciesGlyphs.count(glyph.getSpeciesGlyphId()) > 0,
                            LayoutSRGSpeciesGlyphMustRefObject);
         };
-        if (anyOf<CompartmentGlyph>(layout->getListOfCompartmentGlyphs(), [&](const CompartmentGlyph& glyph) {
-                return dangles(glyph, glyph.isSetCompartmentId(), findFirst(index.compartments, glyph.getCompartmentId()),
-                               LayoutCGCompartmentMustRefComp);
-            }) ||
-            anyOf<SpeciesGlyph>(layout->getListOfSpeciesGlyphs(), [&](const SpeciesGlyph& glyph) {
-                return dangles(glyph, glyph.isSetSpeciesId(), findFirst(index.species, glyph.getSpeciesId()),
-                               LayoutSGSpeciesMustRefSpecies);
-            }) ||
-            anyOf<ReactionGlyph>(layout->getListOfReactionGlyphs(), [&](const ReactionGlyph& glyph) {
-                return dangles(glyph, glyph.isSetReactionId(), findFirst(index.reactions, glyph.getReactionId()),
-                               LayoutRGReactionMustRefReaction) ||
-                       anyOf<SpeciesReferenceGlyph>(glyph.getListOfSpeciesReferenceGlyphs(), speciesReferenceDangles);
-            })) {
+        auto compartmentDangles = [&](const CompartmentGlyph& glyph) {
+            return dangles(glyph, glyph.isSetCompartmentId(), findFirst(index.compartments, glyph.getCompartmentId()),
+                           LayoutCGCompartmentMustRefComp);
+        };
+        auto speciesDangles = [&](const SpeciesGlyph& glyph) {
+            return dangles(glyph, glyph.isSetSpeciesId(), findFirst(index.species, glyph.getSpeciesId()),
+                           LayoutSGSpeciesMustRefSpecies);
+        };
+        auto reactionDangles = [&](const ReactionGlyph& glyph) {
+            return dangles(glyph, glyph.isSetReactionId(), findFirst(index.reactions, glyph.getReactionId()),
+                           LayoutRGReactionMustRefReaction) ||
+                   anyOf<SpeciesReferenceGlyph>(glyph.getListOfSpeciesReferenceGlyphs(), speciesReferenceDangles);
+        };
+        // The additional graphical objects, as Layout::accept visits them: glyphs of the
+        // four kinds (a reaction glyph with its species reference glyphs) are checked as
+        // in their own lists; a general glyph's reference glyphs are left to libSBML's
+        // checks, and its sub-glyphs are visited by none.
+        auto additionalDangles = [&](const GraphicalObject& object) {
+            switch (object.getTypeCode()) {
+                case SBML_LAYOUT_COMPARTMENTGLYPH: return compartmentDangles(static_cast<const CompartmentGlyph&>(object));
+                case SBML_LAYOUT_SPECIESGLYPH: return speciesDangles(static_cast<const SpeciesGlyph&>(object));
+                case SBML_LAYOUT_REACTIONGLYPH: return reactionDangles(static_cast<const ReactionGlyph&>(object));
+                case SBML_LAYOUT_SPECIESREFERENCEGLYPH:
+                    return speciesReferenceDangles(static_cast<const SpeciesReferenceGlyph&>(object));
+                default: return false;
+            }
+        };
+        if (anyOf<CompartmentGlyph>(layout->getListOfCompartmentGlyphs(), compartmentDangles) ||
+            anyOf<SpeciesGlyph>(layout->getListOfSpeciesGlyphs(), speciesDangles) ||
+            anyOf<ReactionGlyph>(layout->getListOfReactionGlyphs(), reactionDangles) ||
+            anyOf<GraphicalObject>(layout->getListOfAdditionalGraphicalObjects(), additionalDangles)) {
             return true;
         }
     }
@@ -1203,17 +1221,9 @@ bool passesFbcChecks(SBMLDocument& document, const ModelLookups& index, unsigned
 }
 
 // The layout checks as LayoutSBMLDocumentPlugin::checkConsistency runs them, after the
-// lists of identifiers it prepares for them. A layout with additional graphical objects,
-// whose general glyphs may hold glyphs of every kind, is left to libSBML's checks whole.
+// lists of identifiers it prepares for them.
 bool passesLayoutChecks(SBMLDocument& document, const ModelLookups& index, unsigned int version) {
     LayoutSBMLDocumentPlugin* plugin = static_cast<LayoutSBMLDocumentPlugin*>(document.getPlugin("layout"));
-    const LayoutModelPlugin* layouts = static_cast<const LayoutModelPlugin*>(document.getModel()->getPlugin("layout"));
-    for (unsigned int l = 0; layouts != nullptr && l < layouts->getNumLayouts(); ++l) {
-        if (layouts->getLayout(l)->getNumAdditionalGraphicalObjects() > 0) {
-            plugin->checkConsistency();
-            return !logHoldsError(document.getErrorLog());
-        }
-    }
     if (!plugin->haveValidationListsBeenPopulated()) plugin->populateValidationLists();
     return passesPackageFamilies<LayoutIdentifierConsistencyValidator, LayoutConsistencyValidator>(
         document, index, layoutChecksMadeHere, glyphReferenceFindings, version);

@@ -183,6 +183,54 @@ test_that("members of groups name what libSBML's lookups of the model find, alon
   expect_identical(convert_along_route(input, "R", FALSE)$error, "Conversion failed.")
 })
 
+test_that("glyphs among a layout's additional graphical objects are checked as libSBML's checks visit them", {
+  box <- paste0('<layout:boundingBox><layout:position layout:x="0" layout:y="0"/>',
+                '<layout:dimensions layout:width="1" layout:height="1"/></layout:boundingBox>')
+  glyph <- function(kind, attributes, inner = "", id = kind) {
+    sprintf('<layout:%s layout:id="%s" %s>%s%s</layout:%s>', kind, id, attributes, box, inner, kind)
+  }
+  layout_model <- function(additional) {
+    paste0(
+      '<?xml version="1.0" encoding="UTF-8"?>\n',
+      '<sbml xmlns="http://www.sbml.org/sbml/level3/version1/core" level="3" version="1" ',
+      'xmlns:layout="http://www.sbml.org/sbml/level3/version1/layout/version1" layout:required="false">',
+      '<model id="m"><listOfCompartments>', compartment_xml("C"), '</listOfCompartments>',
+      '<listOfSpecies>', species_xml("S"), '</listOfSpecies>',
+      '<listOfParameters>', parameter_xml("k"), '</listOfParameters>',
+      '<listOfReactions><reaction id="R" reversible="false" fast="false">',
+      '<listOfReactants><speciesReference id="sr" species="S" stoichiometry="1" constant="true"/></listOfReactants>',
+      '<kineticLaw>', mathml("<apply><times/><ci>k</ci><ci>S</ci></apply>"), '</kineticLaw></reaction></listOfReactions>',
+      '<layout:listOfLayouts><layout:layout layout:id="L"><layout:dimensions layout:width="9" layout:height="9"/>',
+      '<layout:listOfSpeciesGlyphs><layout:speciesGlyph layout:id="sg" layout:species="S">', box,
+      '</layout:speciesGlyph></layout:listOfSpeciesGlyphs><layout:listOfAdditionalGraphicalObjects>', additional,
+      '</layout:listOfAdditionalGraphicalObjects></layout:layout></layout:listOfLayouts></model></sbml>\n')
+  }
+  reference <- function(name) {
+    glyph("speciesReferenceGlyph", sprintf('layout:speciesReference="%s" layout:speciesGlyph="sg" layout:role="substrate"', name))
+  }
+  # Accepted: glyphs of every kind that name what the model has, and a general glyph whose
+  # sub-glyph names nothing (libSBML's checks do not visit sub-glyphs). Refused: each kind
+  # naming nothing.
+  accepted <- paste0(
+    glyph("compartmentGlyph", 'layout:compartment="C"'), glyph("speciesGlyph", 'layout:species="S"'),
+    glyph("reactionGlyph", 'layout:reaction="R"',
+          paste0("<layout:listOfSpeciesReferenceGlyphs>", reference("sr"), "</layout:listOfSpeciesReferenceGlyphs>")),
+    glyph("generalGlyph", "", paste0("<layout:listOfSubGlyphs>", glyph("speciesGlyph", 'layout:species="nowhere"',
+                                                                        id = "sub"), "</layout:listOfSubGlyphs>")))
+  refused <- c(glyph("compartmentGlyph", 'layout:compartment="nowhere"'), glyph("speciesGlyph", 'layout:species="nowhere"'),
+               glyph("reactionGlyph", 'layout:reaction="nowhere"'),
+               glyph("reactionGlyph", 'layout:reaction="R"',
+                     paste0("<layout:listOfSpeciesReferenceGlyphs>", reference("nowhere"), "</layout:listOfSpeciesReferenceGlyphs>")),
+               reference("nowhere"))
+  input <- tempfile(fileext = ".xml")
+  on.exit(unlink(input))
+  for (additional in c(accepted, refused)) {
+    writeLines(layout_model(additional), input, sep = "")
+    expect_identical(conversion_routes()$validationVerdicts(input), rep(identical(additional, accepted), 2),
+                     label = additional)
+  }
+})
+
 test_that("the one validation accepts exactly the models that libSBML's converters accept", {
   # validation-cases.tar.gz: libSBML 5.19.7's own test models (LGPL, from its
   # src/sbml/validator/test/test-data and, for the checks of flux bounds, group members,
