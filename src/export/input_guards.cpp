@@ -53,10 +53,6 @@ std::unique_ptr<std::istream> openAsLibsbmlDoes(const std::string& path) {
     return std::unique_ptr<std::istream>(stream);
 }
 
-std::string inQuotes(const std::string& id) {
-    return "'" + id + "'";
-}
-
 // What the scan keeps of each open element: its name and the identifier it carries.
 struct OpenElement {
     std::string name;

@@ -53,6 +53,9 @@ const unsigned int maxSubmodelDepth = 30;
 // A hierarchy of submodels whose instances hold more elements than this is refused.
 const double maxInstantiatedElements = 1e5;
 
+// An identifier or path as the guards' reasons quote it.
+inline std::string inQuotes(const std::string& text) { return "'" + text + "'"; }
+
 class GuardRefusal : public std::runtime_error {
 public:
     explicit GuardRefusal(const std::string& reason) : std::runtime_error(reason) {}

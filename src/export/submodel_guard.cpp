@@ -28,8 +28,6 @@ namespace velkor {
 
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 // The file that libSBML's file resolver reads for an external model definition's source,
 // named from the document at base: the first of SBMLFileResolver::resolveUri's candidates
 // that is a readable file, in its order. libSBML tests a candidate by opening it, which
@@ -53,7 +51,7 @@ std::string resolvedFile(const std::string& id, const std::string& source, const
         struct stat status;
         if (stat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
         if (!S_ISREG(status.st_mode)) {
-            throw GuardRefusal("external model definition " + quoted(id) + " names " + quoted(name) +
+            throw GuardRefusal("external model definition " + inQuotes(id) + " names " + inQuotes(name) +
                                ", which is not a regular file");
         }
         if (access(name.c_str(), R_OK) == 0) return name;
@@ -74,35 +72,38 @@ public:
 
     // The elements of the instances of the submodels below the document's model (growing
     // exponentially with the depth of the hierarchy, it may be infinite as a double).
-    double instancesSize(SBMLDocument& document) {
-        const Model& model = *document.getModel();
-        return size(document, model, 0) - ownSize(model);
-    }
+    double instancesSize(SBMLDocument& document) { return instancesBelow(document, *document.getModel(), 0); }
 
 private:
+    // The elements of a model's instance: its own and those of its submodels' instances.
     double size(SBMLDocument& document, const Model& model, unsigned int depth) {
         auto known = sizes_.find(&model);
         if (known != sizes_.end()) return known->second;
-        if (depth > maxSubmodelDepth) {
-            throw GuardRefusal("submodels are nested deeper than " + std::to_string(maxSubmodelDepth) + " levels");
-        }
-        double total = ownSize(model);
-        const CompModelPlugin* plugin = static_cast<const CompModelPlugin*>(model.getPlugin("comp"));
-        open_.insert(&model);
-        for (unsigned int n = 0; plugin != nullptr && n < plugin->getNumSubmodels(); ++n) {
-            const Submodel* submodel = plugin->getSubmodel(n);
-            SBMLDocument* owner = &document;
-            const Model* named = referenced(owner, submodel->getModelRef(), depth);
-            if (named != nullptr && open_.count(named) == 0) total += size(*owner, *named, depth + 1);
-        }
-        open_.erase(&model);
+        std::unique_ptr<List> elements(const_cast<Model&>(model).getAllElements());
+        const double total = elements->getSize() + instancesBelow(document, model, depth);
         sizes_[&model] = total;
         return total;
     }
 
-    static double ownSize(const Model& model) {
-        std::unique_ptr<List> elements(const_cast<Model&>(model).getAllElements());
-        return elements->getSize();
+    // The elements of the instances of a model's submodels.
+    double instancesBelow(SBMLDocument& document, const Model& model, unsigned int depth) {
+        refuseDeeperThanLimit(depth);
+        double total = 0;
+        const CompModelPlugin* plugin = static_cast<const CompModelPlugin*>(model.getPlugin("comp"));
+        open_.insert(&model);
+        for (unsigned int n = 0; plugin != nullptr && n < plugin->getNumSubmodels(); ++n) {
+            SBMLDocument* owner = &document;
+            const Model* named = referenced(owner, plugin->getSubmodel(n)->getModelRef(), depth);
+            if (named != nullptr && open_.count(named) == 0) total += size(*owner, *named, depth + 1);
+        }
+        open_.erase(&model);
+        return total;
+    }
+
+    static void refuseDeeperThanLimit(unsigned int depth) {
+        if (depth > maxSubmodelDepth) {
+            throw GuardRefusal("submodels are nested deeper than " + std::to_string(maxSubmodelDepth) + " levels");
+        }
     }
 
     // The model that a submodel's reference names in the document, as CompSBMLDocumentPlugin
@@ -127,9 +128,7 @@ private:
         if (file == nullptr) return nullptr;
         document = file;
         if (!external->isSetModelRef()) return file->getModel();
-        if (depth > maxSubmodelDepth) {
-            throw GuardRefusal("submodels are nested deeper than " + std::to_string(maxSubmodelDepth) + " levels");
-        }
+        refuseDeeperThanLimit(depth);
         return referenced(document, external->getModelRef(), depth + 1, chain);
     }
 
@@ -144,7 +143,7 @@ private:
                 read_.push_back(readSBMLFile(path));
                 guardModelMath(*read_.back());
             } catch (const GuardRefusal& refusal) {
-                throw GuardRefusal("external model file " + quoted(path) + ": " + refusal.what());
+                throw GuardRefusal("external model file " + inQuotes(path) + ": " + refusal.what());
             }
             file = read_.back().get();
             file->setLocationURI(SBMLUri(path).getUri());
