@@ -62,6 +62,16 @@ public:
         for (unsigned int kind : {Functions, Compartments, Species, Parameters, Reactions}) {
             for (unsigned int n = 0; n < lists_[kind]->size(); ++n) ids_.emplace(lists_[kind]->get(n)->getId(), Position{kind, n});
         }
+        // a species reference's identifier names its value, which comes with its reaction
+        for (unsigned int n = 0; n < lists_[Reactions]->size(); ++n) {
+            const Reaction* reaction = static_cast<const Reaction*>(lists_[Reactions]->get(n));
+            for (const ListOf* references : {reaction->getListOfReactants(), reaction->getListOfProducts()}) {
+                for (unsigned int r = 0; r < references->size(); ++r) {
+                    const std::string& id = references->get(r)->getId();
+                    if (!id.empty()) ids_.emplace(id, Position{Reactions, n});
+                }
+            }
+        }
         for (unsigned int n = 0; n < lists_[Units]->size(); ++n) units_.emplace(lists_[Units]->get(n)->getId(), n);
         for (unsigned int n = 0; n < lists_[Rules]->size(); ++n) {
             const Rule* rule = static_cast<const Rule*>(lists_[Rules]->get(n));
