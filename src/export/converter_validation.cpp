@@ -177,7 +177,7 @@ const std::unordered_set<unsigned int> generalChecksMadeHere = {
     AssignedTwice,              AssignedUndefined,          RatedUndefined,            ConstantAssigned,
     ConstantRated,              DependencyCycle,            ReferencedSpeciesUndefined, LawSpeciesNotInReaction,
     EventAssignedUndefined,     ConstantEventAssigned,      SpeciesCompartmentUndefined, ReactionCompartmentUndefined,
-    SpeciesFactorUndefined,     VariableConversionFactor};
+    SpeciesFactorUndefined,     VariableConversionFactor,   MultSpeciesSameTypeInCompartment};
 const std::unordered_set<unsigned int> mathChecksMadeHere = {ComponentNameUndefined, LocalParameterOutOfScope};
 // Made here because libSBML's units validator works out the units of every formula first,
 // which these checks of attributes do not need.
@@ -273,6 +273,24 @@ bool compartmentReferenceFindings(const Model& model, const ModelLookups& index)
                 return true;
             }
         }
+    }
+    return false;
+}
+
+// No two species of one species type in one compartment, in Level 2 from Version 2 on
+// (Level 3 has no species types). libSBML's check lists the species of every compartment by
+// a walk of all species and looks each one up again by a walk. Checked where libSBML rates a
+// finding an error.
+bool speciesTypeSharedInCompartment(const Model& model, const ModelLookups& index) {
+    if (model.getLevel() != 2 || model.getVersion() < 2 ||
+        !reportsError(MultSpeciesSameTypeInCompartment, model.getLevel(), model.getVersion())) {
+        return false;
+    }
+    std::unordered_set<std::string> typesInCompartments;
+    for (unsigned int n = 0; n < model.getNumSpecies(); ++n) {
+        const Species* species = model.getSpecies(n);
+        if (!species->isSetSpeciesType() || findFirst(index.compartments, species->getCompartment()) == nullptr) continue;
+        if (!typesInCompartments.insert(species->getCompartment() + '\0' + species->getSpeciesType()).second) return true;
     }
     return false;
 }
@@ -742,6 +760,7 @@ bool generalFindings(const Model& model, const ModelLookups& index, const Formul
            assignedTwice(model) ||
            initialisedUndefined(model, index) || ruleVariableFindings(model, index) ||
            eventAssignmentFindings(model, index) || compartmentReferenceFindings(model, index) ||
+           speciesTypeSharedInCompartment(model, index) ||
            conversionFactorFindings(model, index) ||
            speciesReferenceFindings(model, index) || formulas.lawSpeciesNotInReaction() ||
            (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));

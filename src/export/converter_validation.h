@@ -4,11 +4,11 @@
 // a model in which the validation finds an error. Here the document is validated once, with
 // libSBML's check families in libSBML's order and with its early stops, each family with
 // only the checks that can change the verdict at the document's SBML level and version.
-// libSBML 5.19's checks look identifiers up by walking the model's lists; seventeen of them do
-// so for every name in every formula or every rule and species reference, or work out the
-// units of every formula before they read a units attribute, which made one validation of a
-// model with 10,000 reactions take half a minute. Those seventeen are taken out of libSBML's
-// validators and made here with lookups by hash. They only tell whether they would report
+// libSBML 5.19's checks look identifiers up by walking the model's lists; twenty-six of them
+// do so for every name in every formula or every rule, species and species reference, or
+// work out the units of every formula before they read a units attribute, which made one
+// validation of a model with 10,000 reactions take half a minute. Those twenty-six are taken
+// out of libSBML's validators and made here with lookups by hash. They only tell whether they would report
 // anything; a model in which they find something is left to the converters, which refuse or
 // accept it in libSBML's words. libSBML's MathML checks, each a walk over every formula, are
 // left out when one walk here finds the formulas of kinds on which none of them reports
