@@ -13,30 +13,30 @@ namespace {
 // The model's lists that a part takes elements from, in the order of a model's elements.
 // Compartment and species types name no units and hold no formula.
 enum ListKind : unsigned int {
-    Functions,
-    Units,
-    Compartments,
-    Species,
-    Parameters,
-    Assignments,
-    Rules,
-    Constraints,
-    Reactions,
-    Events,
+    InFunctions,
+    InUnits,
+    InCompartments,
+    InSpecies,
+    InParameters,
+    InAssignments,
+    InRules,
+    InConstraints,
+    InReactions,
+    InEvents,
     ListKinds
 };
 
 const ListOf* listOf(const Model& model, unsigned int kind) {
     switch (kind) {
-    case Functions: return model.getListOfFunctionDefinitions();
-    case Units: return model.getListOfUnitDefinitions();
-    case Compartments: return model.getListOfCompartments();
-    case Species: return model.getListOfSpecies();
-    case Parameters: return model.getListOfParameters();
-    case Assignments: return model.getListOfInitialAssignments();
-    case Rules: return model.getListOfRules();
-    case Constraints: return model.getListOfConstraints();
-    case Reactions: return model.getListOfReactions();
+    case InFunctions: return model.getListOfFunctionDefinitions();
+    case InUnits: return model.getListOfUnitDefinitions();
+    case InCompartments: return model.getListOfCompartments();
+    case InSpecies: return model.getListOfSpecies();
+    case InParameters: return model.getListOfParameters();
+    case InAssignments: return model.getListOfInitialAssignments();
+    case InRules: return model.getListOfRules();
+    case InConstraints: return model.getListOfConstraints();
+    case InReactions: return model.getListOfReactions();
     default: return model.getListOfEvents();
     }
 }
@@ -59,27 +59,27 @@ public:
             marks_[kind].assign(lists_[kind]->size(), false);
             held_[kind].assign(lists_[kind]->size(), false);
         }
-        for (unsigned int kind : {Functions, Compartments, Species, Parameters, Reactions}) {
+        for (unsigned int kind : {InFunctions, InCompartments, InSpecies, InParameters, InReactions}) {
             for (unsigned int n = 0; n < lists_[kind]->size(); ++n) ids_.emplace(lists_[kind]->get(n)->getId(), Position{kind, n});
         }
         // a species reference's identifier names its value, which comes with its reaction
-        for (unsigned int n = 0; n < lists_[Reactions]->size(); ++n) {
-            const Reaction* reaction = static_cast<const Reaction*>(lists_[Reactions]->get(n));
+        for (unsigned int n = 0; n < lists_[InReactions]->size(); ++n) {
+            const Reaction* reaction = static_cast<const Reaction*>(lists_[InReactions]->get(n));
             for (const ListOf* references : {reaction->getListOfReactants(), reaction->getListOfProducts()}) {
                 for (unsigned int r = 0; r < references->size(); ++r) {
                     const std::string& id = references->get(r)->getId();
-                    if (!id.empty()) ids_.emplace(id, Position{Reactions, n});
+                    if (!id.empty()) ids_.emplace(id, Position{InReactions, n});
                 }
             }
         }
-        for (unsigned int n = 0; n < lists_[Units]->size(); ++n) units_.emplace(lists_[Units]->get(n)->getId(), n);
-        for (unsigned int n = 0; n < lists_[Rules]->size(); ++n) {
-            const Rule* rule = static_cast<const Rule*>(lists_[Rules]->get(n));
-            if (rule->isSetVariable()) setters_.emplace(rule->getVariable(), Position{Rules, n});
+        for (unsigned int n = 0; n < lists_[InUnits]->size(); ++n) units_.emplace(lists_[InUnits]->get(n)->getId(), n);
+        for (unsigned int n = 0; n < lists_[InRules]->size(); ++n) {
+            const Rule* rule = static_cast<const Rule*>(lists_[InRules]->get(n));
+            if (rule->isSetVariable()) setters_.emplace(rule->getVariable(), Position{InRules, n});
         }
-        for (unsigned int n = 0; n < lists_[Assignments]->size(); ++n) {
-            const InitialAssignment* assignment = static_cast<const InitialAssignment*>(lists_[Assignments]->get(n));
-            setters_.emplace(assignment->getSymbol(), Position{Assignments, n});
+        for (unsigned int n = 0; n < lists_[InAssignments]->size(); ++n) {
+            const InitialAssignment* assignment = static_cast<const InitialAssignment*>(lists_[InAssignments]->get(n));
+            setters_.emplace(assignment->getSymbol(), Position{InAssignments, n});
         }
     }
 
@@ -141,7 +141,7 @@ private:
 
     void unit(const std::string& id) {
         auto found = units_.find(id);
-        if (found != units_.end()) add(Position{Units, found->second});
+        if (found != units_.end()) add(Position{InUnits, found->second});
     }
 
     void formula(const ASTNode* math) {
@@ -155,31 +155,31 @@ private:
     void namesOf(Position position) {
         const SBase* element = lists_[position.kind]->get(position.index);
         switch (position.kind) {
-        case Functions: formula(static_cast<const FunctionDefinition*>(element)->getMath()); break;
-        case Compartments: unit(static_cast<const Compartment*>(element)->getUnits()); break;
-        case Species: {
-            const ::Species* species = static_cast<const ::Species*>(element);
+        case InFunctions: formula(static_cast<const FunctionDefinition*>(element)->getMath()); break;
+        case InCompartments: unit(static_cast<const Compartment*>(element)->getUnits()); break;
+        case InSpecies: {
+            const Species* species = static_cast<const Species*>(element);
             name(species->getCompartment());
             unit(species->getSubstanceUnits());
             unit(species->getSpatialSizeUnits());
             break;
         }
-        case Parameters: unit(static_cast<const Parameter*>(element)->getUnits()); break;
-        case Assignments: {
+        case InParameters: unit(static_cast<const Parameter*>(element)->getUnits()); break;
+        case InAssignments: {
             const InitialAssignment* assignment = static_cast<const InitialAssignment*>(element);
             name(assignment->getSymbol());
             formula(assignment->getMath());
             break;
         }
-        case Rules: {
+        case InRules: {
             const Rule* rule = static_cast<const Rule*>(element);
             if (rule->isSetVariable()) name(rule->getVariable());
             formula(rule->getMath());
             break;
         }
-        case Constraints: formula(static_cast<const Constraint*>(element)->getMath()); break;
-        case Reactions: reactionNames(*static_cast<const Reaction*>(element)); break;
-        case Events: eventNames(*static_cast<const Event*>(element)); break;
+        case InConstraints: formula(static_cast<const Constraint*>(element)->getMath()); break;
+        case InReactions: reactionNames(*static_cast<const Reaction*>(element)); break;
+        case InEvents: eventNames(*static_cast<const Event*>(element)); break;
         default: break;
         }
     }
@@ -238,8 +238,8 @@ PartsOutcome forEachModelPart(const SBMLDocument& document, unsigned int element
     std::size_t copied = 0;
     // The elements with formulas first; then the definitions of units, compartments,
     // species and parameters that no part has held yet.
-    const unsigned int order[ListKinds] = {Functions, Assignments, Rules,   Constraints,  Reactions,
-                                           Events,    Units,       Compartments, ListKind::Species, Parameters};
+    const unsigned int order[ListKinds] = {InFunctions, InAssignments, InRules,        InConstraints, InReactions,
+                                           InEvents,    InUnits,       InCompartments, InSpecies,     InParameters};
     const unsigned int firstDefinitions = 6;
     unsigned int at = 0;
     unsigned int index = 0;
