@@ -8,9 +8,9 @@
 // do so for every name in every formula or every rule, species and species reference, or
 // work out the units of every formula before they read a units attribute, which made one
 // validation of a model with 10,000 reactions take half a minute. Those twenty-six are taken
-// out of libSBML's validators and made here with lookups by hash. They only tell whether they would report
-// anything; a model in which they find something is left to the converters, which refuse or
-// accept it in libSBML's words. libSBML's MathML checks, each a walk over every formula, are
+// out of libSBML's validators and made here with lookups by hash. They only tell whether
+// they would report anything; a model in which they find something is left to the
+// converters, which refuse or accept it in libSBML's words. libSBML's MathML checks, each a walk over every formula, are
 // left out when one walk here finds the formulas of kinds on which none of them reports
 // anything.
 #ifndef VELKOR_EXPORT_CONVERTER_VALIDATION_H
@@ -25,10 +25,5 @@ LIBSBML_CPP_NAMESPACE_USE
 // expansion of function definitions refuses although Level 2 Version 1 rates it a warning),
 // or one of the checks made here found something.
 bool passesConverterValidation(SBMLDocument* document);
-
-// Whether libSBML's unit checks that can refuse the model find an error: in the whole
-// document when elementsPerPart is 0, else in parts of the model of that many elements each
-// with what they name (the conversion's validation cuts models into parts of 64).
-bool unitChecksFindError(const SBMLDocument& document, unsigned int elementsPerPart);
 
 #endif

@@ -240,9 +240,8 @@ test_that("the one validation accepts exactly the models that libSBML's converte
   # validation skips on formulas it finds plain; and of the comp package's checks (those
   # of its src/sbml/packages/comp/validator/test/test-data that libSBML reads without
   # external files), which the validation runs without their unit families; and of the
-  # unit checks at Level 1 and Level 2 Versions 1 to 3, where they can refuse a model and
-  # the validation runs them on parts of a large model; each fails or passes one check at
-  # one level and version
+  # unit checks at Level 1 and Level 2 Versions 1 to 3, where they can refuse a model; each
+  # fails or passes one check at one level and version
   dir <- tempfile("validation-cases")
   on.exit(unlink(dir, recursive = TRUE))
   untar(test_path("validation-cases.tar.gz"), exdir = dir)
@@ -251,10 +250,4 @@ test_that("the one validation accepts exactly the models that libSBML's converte
   readable <- !is.na(verdicts[1, ])
   expect_setequal(verdicts[2, readable], c(TRUE, FALSE))
   expect_identical(basename(files)[readable & verdicts[1, ] != verdicts[2, ]], character())
-  # The unit checks that can refuse a model (Level 1, Level 2 Versions 1 to 3) find what
-  # they find in the whole document also in parts of the model of one element each with
-  # what they name; the validation cuts large models into parts.
-  units <- vapply(files, conversion_routes()$unitCheckVerdicts, logical(2), USE.NAMES = FALSE)
-  expect_setequal(units[1, !is.na(units[1, ])], c(TRUE, FALSE))
-  expect_identical(basename(files)[!is.na(units[1, ]) & units[1, ] != units[2, ]], character())
 })
