@@ -10,9 +10,9 @@
 // validation of a model with 10,000 reactions take half a minute. Those twenty-six are taken
 // out of libSBML's validators and made here with lookups by hash. They only tell whether
 // they would report anything; a model in which they find something is left to the
-// converters, which refuse or accept it in libSBML's words. libSBML's MathML checks, each a walk over every formula, are
-// left out when one walk here finds the formulas of kinds on which none of them reports
-// anything.
+// converters, which refuse or accept it in libSBML's words. libSBML's MathML checks, each a
+// walk over every formula, are left out when one walk here finds the formulas of kinds on
+// which none of them reports anything.
 #ifndef VELKOR_EXPORT_CONVERTER_VALIDATION_H
 #define VELKOR_EXPORT_CONVERTER_VALIDATION_H
 
