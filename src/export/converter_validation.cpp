@@ -1,6 +1,7 @@
 #include "export/converter_validation.h"
 
 #include "export/dependency_graph.h"
+#include "export/model_parts.h"
 #include "export/model_elements.h"
 
 #include <sbml/extension/SBMLDocumentPlugin.h>
@@ -866,6 +867,29 @@ FamilyOutcome runFamily(const SBMLDocument& document, const std::unordered_set<u
     return outcome;
 }
 
+// libSBML's unit checks that can report an error at the document's level and version
+// (those of Level 1 and Level 2 Versions 1 to 3), on parts of the model of this many
+// elements each (see model_parts.h).
+const unsigned int unitCheckPartSize = 64;
+
+}  // namespace
+
+bool unitChecksFindError(const SBMLDocument& document, unsigned int elementsPerPart) {
+    SelectedChecks<UnitConsistencyValidator> checks(document, unitChecksMadeHere, true, noChecks);
+    checks.init();
+    if (checks.kept() == 0) return false;
+    auto findsError = [](const SBMLDocument& part) {
+        return runFamily<UnitConsistencyValidator>(part, unitChecksMadeHere, true).error;
+    };
+    switch (forEachModelPart(document, elementsPerPart, findsError)) {
+    case PartsOutcome::Found: return true;
+    case PartsOutcome::NoneFound: return false;
+    default: return findsError(document);
+    }
+}
+
+namespace {
+
 // The families one by one, as SBMLDocument::checkConsistency runs them with every family
 // switched on (the modelling-practice checks, last and never errors, left out), with the
 // checks made here in place of libSBML's list-walking ones. Stops where libSBML stops:
@@ -888,7 +912,7 @@ bool passesCoreChecks(const SBMLDocument& document, const ModelLookups& index, b
     undefinedCall = math.undefinedCall;
     if (math.error || mathHere.error) return false;
     if (math.reported || mathHere.reported) return true;
-    if (runFamily<UnitConsistencyValidator>(document, unitChecksMadeHere, true).error) return false;
+    if (unitChecksFindError(document, unitCheckPartSize)) return false;
     if (unitAttributeFindings(model, index)) return false;
     // libSBML's over-determination check matches variables with equations only in a model
     // with an algebraic rule that has a formula; the family finds nothing in any other

@@ -26,4 +26,9 @@ LIBSBML_CPP_NAMESPACE_USE
 // or one of the checks made here found something.
 bool passesConverterValidation(SBMLDocument* document);
 
+// Whether libSBML's unit checks that can refuse the model find an error: in the whole
+// document when elementsPerPart is 0, else in parts of the model of that many elements each
+// with what they name (the conversion's validation cuts models into parts of 64).
+bool unitChecksFindError(const SBMLDocument& document, unsigned int elementsPerPart);
+
 #endif

@@ -46,3 +46,16 @@ Rcpp::LogicalVector validationVerdicts(std::string input) {
                       (document->getModel()->getNumFunctionDefinitions() == 0 || acceptedBy("expandFunctionDefinitions"));
     return Rcpp::LogicalVector::create(direct, converters);
 }
+
+// Whether libSBML's unit checks that can refuse the model find an error, in the whole
+// document and in parts of the model of one element each with what they name:
+// c(whole, parts). NA for a file that libSBML cannot read without errors.
+// [[Rcpp::export]]
+Rcpp::LogicalVector unitCheckVerdicts(std::string input) {
+    std::unique_ptr<SBMLDocument> document(readSBMLFromFile(input.c_str()));
+    if (document->getNumErrors(LIBSBML_SEV_ERROR) + document->getNumErrors(LIBSBML_SEV_FATAL) > 0 ||
+        document->getModel() == nullptr) {
+        return Rcpp::LogicalVector::create(NA_LOGICAL, NA_LOGICAL);
+    }
+    return Rcpp::LogicalVector::create(unitChecksFindError(*document, 0), unitChecksFindError(*document, 1));
+}

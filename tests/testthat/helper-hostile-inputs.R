@@ -194,6 +194,24 @@ hostile_sbml <- function(kind, n) {
       "</stoichiometryMath></speciesReference></listOfReactants>",
       "<kineticLaw>", mathml("<ci>p</ci>"), "</kineticLaw></reaction></listOfReactions>",
       "</model></sbml>\n"),
+    # A Level 2 Version 3 model of n reactions, each consuming a species of its own at the
+    # rate p * S^2, whose units libSBML's checks work out (they can refuse a model at that
+    # level and version).
+    powers = local({
+      k <- seq_len(n)
+      paste0(
+        '<?xml version="1.0" encoding="UTF-8"?>\n',
+        '<sbml xmlns="http://www.sbml.org/sbml/level2/version3" level="2" version="3"><model id="m">',
+        '<listOfCompartments><compartment id="c" size="1"/></listOfCompartments><listOfSpecies>',
+        paste0('<species id="S', k, '" compartment="c" initialAmount="1"/>', collapse = ""),
+        '</listOfSpecies><listOfParameters><parameter id="p" value="1"/></listOfParameters><listOfReactions>',
+        paste0('<reaction id="J', k, '" reversible="false"><listOfReactants><speciesReference species="S', k,
+               '"/></listOfReactants><kineticLaw>',
+               mathml(paste0('<apply><times/><ci>p</ci><apply><power/><ci>S', k, '</ci><cn type="integer">2</cn>',
+                             '</apply></apply>')),
+               "</kineticLaw></reaction>", collapse = ""),
+        "</listOfReactions></model></sbml>\n")
+    }),
     # n reactions, each making a species of its own in an amount that a rule sets: a rate
     # rule (from 1) for every odd reference, an assignment rule for every even one.
     stoichiometry_rules = local({

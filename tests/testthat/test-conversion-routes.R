@@ -240,8 +240,9 @@ test_that("the one validation accepts exactly the models that libSBML's converte
   # validation skips on formulas it finds plain; and of the comp package's checks (those
   # of its src/sbml/packages/comp/validator/test/test-data that libSBML reads without
   # external files), which the validation runs without their unit families; and of the
-  # unit checks at Level 1 and Level 2 Versions 1 to 3, where they can refuse a model; each
-  # fails or passes one check at one level and version
+  # unit checks at Level 1 and Level 2 Versions 1 to 3, where they can refuse a model and
+  # the validation runs them on parts of a large model; each fails or passes one check at
+  # one level and version
   dir <- tempfile("validation-cases")
   on.exit(unlink(dir, recursive = TRUE))
   untar(test_path("validation-cases.tar.gz"), exdir = dir)
@@ -250,4 +251,40 @@ test_that("the one validation accepts exactly the models that libSBML's converte
   readable <- !is.na(verdicts[1, ])
   expect_setequal(verdicts[2, readable], c(TRUE, FALSE))
   expect_identical(basename(files)[readable & verdicts[1, ] != verdicts[2, ]], character())
+  # The unit checks that can refuse a model (Level 1, Level 2 Versions 1 to 3) find what
+  # they find in the whole document also in parts of the model of one element each with
+  # what they name; the validation cuts large models into parts.
+  units <- vapply(files, conversion_routes()$unitCheckVerdicts, logical(2), USE.NAMES = FALSE)
+  expect_setequal(units[1, !is.na(units[1, ])], c(TRUE, FALSE))
+  expect_identical(basename(files)[!is.na(units[1, ]) & units[1, ] != units[2, ]], character())
+})
+
+test_that("the unit checks on parts of a model work out an exponent with the whole model's values", {
+  # A Level 2 Version 3 model whose kinetic law k * S^T has the units substance/time only
+  # when T is 1. An assignment rule sets T from x; the value that T declares (5) is not
+  # the one that counts. The parts, down to one element each, hold T without its rule.
+  model <- function(x) {
+    path <- tempfile(fileext = ".xml")
+    writeLines(paste0(
+      '<?xml version="1.0" encoding="UTF-8"?>\n',
+      '<sbml xmlns="http://www.sbml.org/sbml/level2/version3" level="2" version="3"><model id="m">',
+      '<listOfUnitDefinitions><unitDefinition id="per_second"><listOfUnits>',
+      '<unit kind="second" exponent="-1"/></listOfUnits></unitDefinition></listOfUnitDefinitions>',
+      '<listOfCompartments><compartment id="c" size="1"/></listOfCompartments>',
+      '<listOfSpecies><species id="S" compartment="c" initialAmount="1" hasOnlySubstanceUnits="true"/>',
+      '</listOfSpecies><listOfParameters><parameter id="k" value="1" units="per_second"/>',
+      '<parameter id="x" value="', x, '" units="dimensionless"/>',
+      '<parameter id="T" value="5" units="dimensionless" constant="false"/></listOfParameters>',
+      '<listOfRules><assignmentRule variable="T">', mathml("<ci>x</ci>"), '</assignmentRule></listOfRules>',
+      '<listOfReactions><reaction id="J" reversible="false"><listOfReactants><speciesReference species="S"/>',
+      '</listOfReactants><kineticLaw>',
+      mathml('<apply><times/><ci>k</ci><apply><power/><ci>S</ci><ci>T</ci></apply></apply>'),
+      '</kineticLaw></reaction></listOfReactions></model></sbml>'), path)
+    path
+  }
+  for (case in list(list(x = 1, error = FALSE), list(x = 2, error = TRUE))) {
+    path <- model(case$x)
+    expect_identical(conversion_routes()$unitCheckVerdicts(path), c(case$error, case$error), label = case$x)
+    unlink(path)
+  }
 })

@@ -157,14 +157,15 @@ test_that("models just within the limits are read and converted", {
     unlink(output)
   }
   # 10000 stoichiometries that rules set are carried across the replacement of reactions,
-  # and 15000 event assignments, 10000 members of groups, the glyphs of 16000 reactions and
-  # a model of 4000 reactions with a submodel validated, in seconds (some 40, 25, 19, 16 and
-  # 28 while each one searched the model's lists, or the comp checks' copies of the model
-  # copied the units of every formula). The sanitizers' build, several times slower,
-  # converts a fifth of each.
+  # and 15000 event assignments, 10000 members of groups, the glyphs of 16000 reactions, a
+  # model of 4000 reactions with a submodel and the units of 5000 powers in a Level 2
+  # Version 3 model validated, in seconds (some 40, 25, 19, 16, 28 and 36 while each one
+  # searched the model's lists, the comp checks' copies of the model copied the units of
+  # every formula, or the units of each power were worked out with the values of the whole
+  # model). The sanitizers' build, several times slower, converts a fifth of each.
   sanitized <- nzchar(Sys.getenv("VELKOR_SANITIZER"))
   for (case in list(list("stoichiometry_rules", 10000), list("events", 15000), list("groups", 10000),
-                    list("layout", 16000), list("comp", 4000))) {
+                    list("layout", 16000), list("comp", 4000), list("powers", 5000))) {
     kind <- case[[1]]
     path <- file.path(dir, paste0(kind, ".xml"))
     writeLines(hostile_sbml(kind, if (sanitized) case[[2]] %/% 5 else case[[2]]), path, sep = "")
