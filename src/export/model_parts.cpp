@@ -252,15 +252,20 @@ private:
         for (auto setter = setters.first; setter != setters.second; ++setter) addValued(setter->second);
     }
 
-    // The value of id as libSBML works it out for an exponent in the whole model.
+    // The value of id as libSBML works it out for an exponent in the whole model, worked out
+    // once for all parts (libSBML looks the rules up by a walk of the model's lists).
     double wholeValue(const Model& model, const std::string& id) {
+        auto known = presetValues_.find(id);
+        if (known != presetValues_.end()) return known->second;
         if (!valuesWorkedOut_) {
             SBMLTransforms::getComponentValuesForModel(&model, wholeValues_);
             valuesWorkedOut_ = true;
         }
         ASTNode name(AST_NAME);
         name.setName(id.c_str());
-        return SBMLTransforms::evaluateASTNode(&name, wholeValues_, &model);
+        const double value = SBMLTransforms::evaluateASTNode(&name, wholeValues_, &model);
+        presetValues_.emplace(id, value);
+        return value;
     }
 
     void addValued(Position position) {
@@ -381,6 +386,7 @@ private:
     std::vector<Position> presets_;  // parameters that take their value from the whole model
     std::vector<bool> presetMarks_;
     SBMLTransforms::IdValueMap wholeValues_;
+    std::unordered_map<std::string, double> presetValues_;
     bool valuesWorkedOut_ = false;
     std::unordered_map<std::string, Position> ids_;
     std::unordered_map<std::string, unsigned int> units_;

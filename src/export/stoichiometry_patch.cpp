@@ -92,22 +92,25 @@ void restoreStoichiometryPatch(Model* model, StoichiometryPatch& patch) {
     std::unordered_map<std::string, unsigned int> temporaries;
     for (const std::string& id : patch.temporaryRuleVariables) ++temporaries[id];
     ListOfRules* rules = model->getListOfRules();
-    std::vector<bool> temporary(rules->size(), false);
-    for (unsigned int n = rules->size(); n-- > 0 && !temporaries.empty();) {
-        const Rule* rule = rules->get(n);
-        if (!rule->isAssignment()) continue;
-        auto pending = temporaries.find(rule->getVariable());
-        if (pending == temporaries.end()) continue;
-        temporary[n] = true;
-        if (--pending->second == 0) temporaries.erase(pending);
+    if (!temporaries.empty()) {
+        std::vector<bool> temporary(rules->size(), false);
+        for (unsigned int n = rules->size(); n-- > 0 && !temporaries.empty();) {
+            const Rule* rule = rules->get(n);
+            if (!rule->isAssignment()) continue;
+            auto pending = temporaries.find(rule->getVariable());
+            if (pending == temporaries.end()) continue;
+            temporary[n] = true;
+            if (--pending->second == 0) temporaries.erase(pending);
+        }
+        deleteFromList(rules, temporary);
     }
-    deleteFromList(rules, temporary);
 
     addHeld<Rule>(rules, patch.heldRules.begin(), patch.heldRules.end(), variableOf);
     patch.heldRules.clear();
     addHeld<InitialAssignment>(model->getListOfInitialAssignments(), patch.heldInitialAssignments.begin(),
                                patch.heldInitialAssignments.end(), symbolOf);
     patch.heldInitialAssignments.clear();
+    if (patch.savedStoichiometries.empty()) return;
     const FirstById<Parameter> parameters = firstById<Parameter>(model->getListOfParameters(), idOf);
     for (const SavedStoichiometry& saved : patch.savedStoichiometries) {
         Parameter* parameter = findFirst(parameters, saved.id);
