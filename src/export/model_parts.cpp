@@ -123,13 +123,13 @@ public:
     }
 
     // What checking the part costs, roughly: its elements and the nodes of their formulas.
-    std::size_t weight() {
+    std::size_t weight() const {
         std::size_t total = 0;
         for (const Position& position : marked_) total += weightOf(position);
         return total;
     }
 
-    std::size_t weightOfModel() {
+    std::size_t weightOfModel() const {
         std::size_t total = 0;
         for (unsigned int kind = 0; kind < ListKinds; ++kind) {
             for (unsigned int n = 0; n < lists_[kind]->size(); ++n) total += weightOf(Position{kind, n});
