@@ -294,18 +294,16 @@ Node differentiate(const ASTNode* tree, const std::string& variable, bool& ok) {
 void buildCompartmentRates(Model* model) {
     compartmentRates.clear();
     if (model->getNumCompartments() == 0) return;
-    // Most models set no compartment's size by an assignment rule (the first rule of its
-    // identifier); the model is indexed only for one that does.
-    std::unordered_set<std::string> compartmentIds, ruled;
+    // Most models set no compartment's size by an assignment rule; the model is indexed
+    // only for one that may.
+    std::unordered_set<std::string> compartmentIds;
     for (unsigned int n = 0; n < model->getNumCompartments(); ++n) {
         compartmentIds.insert(model->getCompartment(n)->getIdAttribute());
     }
     bool anyAssigned = false;
     for (unsigned int n = 0; n < model->getNumRules() && !anyAssigned; ++n) {
         const Rule* rule = model->getRule(n);
-        const std::string& variable = rule->getVariable();
-        if (compartmentIds.count(variable) == 0 || !ruled.insert(variable).second) continue;
-        anyAssigned = rule->isAssignment();
+        anyAssigned = rule->isAssignment() && compartmentIds.count(rule->getVariable()) > 0;
     }
     if (!anyAssigned) return;
     const ModelIndex index = indexModel(model);

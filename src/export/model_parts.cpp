@@ -122,19 +122,36 @@ public:
         }
     }
 
-    // What checking the part costs, roughly: its elements and the nodes of their formulas.
-    std::size_t weight() const {
+    // What checking the whole model costs, roughly: its elements, those below them and the
+    // nodes of their formulas. Each element's weight is kept for the parts.
+    std::size_t weighModel() {
         std::size_t total = 0;
-        for (const Position& position : marked_) total += weightOf(position);
+        for (unsigned int kind = 0; kind < ListKinds; ++kind) {
+            weights_[kind].resize(lists_[kind]->size());
+            for (unsigned int n = 0; n < lists_[kind]->size(); ++n) {
+                SBase* element = const_cast<SBase*>(lists_[kind]->get(n));
+                std::size_t weight = 1 + nodes(element->getMath());
+                forEachElement(element, [&weight](SBase* below) {
+                    weight += 1 + (below->isSetMath() ? nodes(below->getMath()) : 0);
+                });
+                weights_[kind][n] = weight;
+                total += weight;
+            }
+        }
         return total;
     }
 
-    std::size_t weightOfModel() const {
+    // What checking the part costs, by the weights of weighModel.
+    std::size_t weight() const {
         std::size_t total = 0;
-        for (unsigned int kind = 0; kind < ListKinds; ++kind) {
-            for (unsigned int n = 0; n < lists_[kind]->size(); ++n) total += weightOf(Position{kind, n});
-        }
+        for (const Position& position : marked_) total += weights_[position.kind][position.index];
         return total;
+    }
+
+    // Back to the first part: no element held yet.
+    void restart() {
+        clear();
+        for (unsigned int kind = 0; kind < ListKinds; ++kind) held_[kind].assign(held_[kind].size(), false);
     }
 
     // The part as a document of the same SBML level and version: a model with the elements
@@ -189,40 +206,6 @@ private:
         std::size_t count = 0;
         forEachNode(math, [&count](const ASTNode&) { ++count; });
         return count;
-    }
-
-    std::size_t weightOf(Position position) const {
-        const SBase* element = lists_[position.kind]->get(position.index);
-        std::size_t weight = 1;
-        switch (position.kind) {
-        case InFunctions:
-        case InAssignments:
-        case InRules:
-        case InConstraints: weight += nodes(element->getMath()); break;
-        case InReactions: {
-            const Reaction* reaction = static_cast<const Reaction*>(element);
-            if (reaction->isSetKineticLaw()) weight += nodes(reaction->getKineticLaw()->getMath());
-            for (const ListOf* references : {reaction->getListOfReactants(), reaction->getListOfProducts()}) {
-                for (unsigned int n = 0; n < references->size(); ++n) {
-                    const SpeciesReference* reference = static_cast<const SpeciesReference*>(references->get(n));
-                    weight += 1;
-                    if (reference->isSetStoichiometryMath()) weight += nodes(reference->getStoichiometryMath()->getMath());
-                }
-            }
-            break;
-        }
-        case InEvents: {
-            const Event* event = static_cast<const Event*>(element);
-            if (event->isSetTrigger()) weight += nodes(event->getTrigger()->getMath());
-            if (event->isSetDelay()) weight += nodes(event->getDelay()->getMath());
-            for (unsigned int n = 0; n < event->getNumEventAssignments(); ++n) {
-                weight += nodes(event->getEventAssignment(n)->getMath());
-            }
-            break;
-        }
-        default: break;
-        }
-        return weight;
     }
 
     // A name in a formula or an attribute: the compartment, species, parameter, reaction or
@@ -380,6 +363,7 @@ private:
     std::vector<bool> marks_[ListKinds];
     std::vector<bool> valued_[ListKinds];
     std::vector<bool> held_[ListKinds];
+    std::vector<std::size_t> weights_[ListKinds];
     std::vector<Position> marked_;
     std::vector<Position> valuedMarked_;
     std::vector<Pending> pending_;
@@ -440,21 +424,19 @@ PartsOutcome forEachModelPart(const SBMLDocument& document, unsigned int element
     // named in the exponents of every reaction) would check it once per part: the parts are
     // laid out first, and where all of them together weigh more than twice the model, the
     // whole document is checked instead.
-    {
-        PartBuilder planner(*model);
-        std::size_t elements = 0;
-        for (unsigned int kind = 0; kind < ListKinds; ++kind) elements += planner.size(kind);
-        if (elements <= elementsPerPart) return PartsOutcome::NotSplit;
-        const std::size_t budget = 2 * planner.weightOfModel() + 10000;
-        std::size_t weight = 0;
-        if (!forEachPart(planner, elementsPerPart, [&] {
-                weight += planner.weight();
-                return weight <= budget;
-            })) {
-            return PartsOutcome::NotSplit;
-        }
-    }
     PartBuilder builder(*model);
+    std::size_t elements = 0;
+    for (unsigned int kind = 0; kind < ListKinds; ++kind) elements += builder.size(kind);
+    if (elements <= elementsPerPart) return PartsOutcome::NotSplit;
+    const std::size_t budget = 2 * builder.weighModel() + 10000;
+    std::size_t weight = 0;
+    if (!forEachPart(builder, elementsPerPart, [&] {
+            weight += builder.weight();
+            return weight <= budget;
+        })) {
+        return PartsOutcome::NotSplit;
+    }
+    builder.restart();
     bool found = false, built = true;
     forEachPart(builder, elementsPerPart, [&] {
         SBMLDocument part(const_cast<SBMLNamespaces*>(document.getSBMLNamespaces()));
