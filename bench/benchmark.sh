@@ -4,16 +4,20 @@
 #
 #   bash bench/benchmark.sh [--all-formats] [sizes...]      (default sizes: 1000 3000 10000)
 #
+# ROUNDS (default 5) sets how many times each measurement is made.
+#
 # It installs velkor from this tree into a temporary library, generates the models with
 # ../shared/perf/gen_sbml.py (or the generator named by GEN_SBML), with and without power
 # laws, and runs each measurement in a fresh process: the read in a small C++ program
-# (readSBMLFromFile and nothing else), the conversion through R, in three rounds over all
+# (readSBMLFromFile and nothing else), the conversion through R, in rounds over all
 # measurements, keeping each one's fastest. Peak memory is the process's maximum resident
-# size as /usr/bin/time reports it, the largest of the three.
+# size as /usr/bin/time reports it, the largest of the rounds. Below the table, the growth
+# of each time from the smallest size to the largest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 generator=${GEN_SBML:-$here/../shared/perf/gen_sbml.py}
 formats="R"
+rounds=${ROUNDS:-5}
 sizes=()
 for arg in "$@"; do
   case "$arg" in
@@ -46,10 +50,10 @@ for n in "${sizes[@]}"; do
   done
 done
 
-# Three rounds over every measurement, each the read and the conversions in every format:
-# a spell in which the machine is slower falls on one run of a measurement, not on all three.
+# Rounds over every measurement, each the read and the conversions in every format: a spell
+# in which the machine is slower falls on one run of a measurement, not on all of them.
 : > "$work/results"
-for round in 1 2 3; do
+for round in $(seq "$rounds"); do
   for n in "${sizes[@]}"; do
     for power in none some; do
       model="$work/model-$n-$power.xml"
@@ -86,3 +90,21 @@ for n in "${sizes[@]}"; do
     done
   done
 done
+
+# How each time grows from the first size to the last.
+if [ ${#sizes[@]} -gt 1 ]; then
+  small=${sizes[0]}
+  large=${sizes[${#sizes[@]} - 1]}
+  echo
+  echo "growth from $small to $large reactions (times):"
+  for power in none some; do
+    line=$(printf '%-6s' "$power")
+    for what in read $formats; do
+      read -r small_s _ <<< "$(best "$small $power $what")"
+      read -r large_s _ <<< "$(best "$large $power $what")"
+      line+=$(awk -v w="$what" -v a="$small_s" -v b="$large_s" \
+        'BEGIN { if (a == "NA" || b == "NA") printf "  %s NA", w; else printf "  %s %.1f", w, b / a }')
+    done
+    echo "$line"
+  done
+fi

@@ -197,16 +197,21 @@ public:
 
     void addConstraint(VConstraint* constraint) override {
         unsigned int id = constraint->getId();
-        bool counts = !onlyErrorsCount_ || alwaysKept_.count(id) > 0 || reportsError(id, level_, version_);
-        if (madeHere_.count(id) > 0 || !counts) {
+        const bool madeHere = madeHere_.count(id) > 0;
+        const bool error = !madeHere && onlyErrorsCount_ && reportsError(id, level_, version_);
+        if (madeHere || (onlyErrorsCount_ && !error && alwaysKept_.count(id) == 0)) {
             delete constraint;
             return;
         }
         ++kept_;
+        if (error) ++keptErrors_;
         Family::addConstraint(constraint);
     }
 
     unsigned int kept() const { return kept_; }
+    // where only errors count: whether a kept check reports an error at the document's
+    // level and version
+    bool mayFindError() const { return keptErrors_ > 0; }
 
 private:
     unsigned int level_;
@@ -215,6 +220,7 @@ private:
     bool onlyErrorsCount_;
     const std::unordered_set<unsigned int>& alwaysKept_;
     unsigned int kept_ = 0;
+    unsigned int keptErrors_ = 0;
 };
 
 // What a rule, an initial assignment or an event assignment sets, as libSBML's checks look
@@ -856,7 +862,9 @@ FamilyOutcome runFamily(const SBMLDocument& document, const std::unordered_set<u
     SelectedChecks<Family> validator(document, madeHere, onlyErrorsCount, alwaysKept);
     validator.init();
     FamilyOutcome outcome;
-    if (validator.kept() == 0) return outcome;
+    // where only errors count, checks kept for what they do to the others' findings (an
+    // unknown SBO term) change nothing unless one of the others can report an error
+    if (validator.kept() == 0 || (onlyErrorsCount && !validator.mayFindError())) return outcome;
     validator.validate(document);
     const std::list<SBMLError>& found = validator.getFailures();
     outcome.reported = !found.empty();
