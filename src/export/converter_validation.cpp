@@ -875,6 +875,15 @@ FamilyOutcome runFamily(const SBMLDocument& document, const std::unordered_set<u
     return outcome;
 }
 
+// Whether one of the family's checks, those made here left out, reports an error at the
+// document's level and version.
+template <typename Family>
+bool familyMayFindError(const SBMLDocument& document, const std::unordered_set<unsigned int>& madeHere) {
+    SelectedChecks<Family> checks(document, madeHere, true, noChecks);
+    checks.init();
+    return checks.mayFindError();
+}
+
 // libSBML's unit checks that can report an error at the document's level and version
 // (those of Level 1 and Level 2 Versions 1 to 3), on parts of the model of this many
 // elements each (see model_parts.h).
@@ -883,9 +892,7 @@ const unsigned int unitCheckPartSize = 64;
 }  // namespace
 
 bool unitChecksFindError(const SBMLDocument& document, unsigned int elementsPerPart) {
-    SelectedChecks<UnitConsistencyValidator> checks(document, unitChecksMadeHere, true, noChecks);
-    checks.init();
-    if (checks.kept() == 0) return false;
+    if (!familyMayFindError<UnitConsistencyValidator>(document, unitChecksMadeHere)) return false;
     auto findsError = [](const SBMLDocument& part) {
         return runFamily<UnitConsistencyValidator>(part, unitChecksMadeHere, true).error;
     };
@@ -1309,9 +1316,8 @@ const struct {
 // Errors that its unit check's lookups of replaced elements log, its check that a
 // replacement replaces an element of its own class has logged first.
 bool compUnitChecksCount(const SBMLDocument& document, unsigned int compVersion) {
-    SelectedChecks<UnitConsistencyValidator> core(document, noChecks, true, noChecks);
-    core.init();
-    return core.kept() > 0 || packageReportsError(CompReplacedUnitsShouldMatch, document, "comp", compVersion);
+    return familyMayFindError<UnitConsistencyValidator>(document, noChecks) ||
+           packageReportsError(CompReplacedUnitsShouldMatch, document, "comp", compVersion);
 }
 
 // The checks of the document's packages, as SBMLDocument::checkConsistency runs them after

@@ -377,10 +377,6 @@ private:
     std::unordered_multimap<std::string, Position> setters_;
 };
 
-}  // namespace
-
-namespace {
-
 // The parts one after the other, each closed, until visit returns false: the elements with
 // formulas first, then the definitions of units, compartments, species and parameters that
 // no part has held yet. False when visit stopped them.
