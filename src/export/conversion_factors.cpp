@@ -36,8 +36,8 @@ ConversionFactorList speciesConversionFactors(const Model* model) {
         const std::string factor = species->isSetConversionFactor() ? species->getConversionFactor() : modelFactor;
         if (factor.empty() || species->getBoundaryCondition() || species->getConstant()) continue;
         // libSBML's getRateRule: the first rule of the variable, if it is a rate rule
-        auto first = rules.firstRule.find(id);
-        if (first != rules.firstRule.end() && model->getRule(first->second)->getTypeCode() == SBML_RATE_RULE) continue;
+        const VariableRules* ruled = variableRules(rules, id);
+        if (ruled != nullptr && model->getRule(ruled->first)->getTypeCode() == SBML_RATE_RULE) continue;
         if (reacting.count(id) != 0) factors.emplace_back(id, factor);
     }
     return factors;

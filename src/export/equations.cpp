@@ -50,7 +50,7 @@ AlgebraicLayout algebraicLayout(const Model* model, const ModelIndex& index) {
     std::set<std::string> named;
     for (uint32_t rule : layout.algebraicRules) collectNames(model->getRule(rule)->getMath(), named);
     auto mayBeFixed = [&index, &named](const std::string& id) {
-        return named.count(id) != 0 && index.firstRule.count(id) == 0;
+        return named.count(id) != 0 && variableRules(index, id) == nullptr;
     };
     for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
         const Compartment* compartment = model->getCompartment(i);

@@ -266,7 +266,7 @@ private:
     // nodes made here are, so it is when the formulas it copies are. lawAlone: the only
     // formula it copies is its kinetic law's (its stoichiometry is a number).
     struct Term {
-        std::string species;
+        Species* species;
         std::unique_ptr<ASTNode> formula;
         bool wellFormed;
         bool lawAlone;
@@ -302,7 +302,7 @@ private:
         bool stoichiometryWellFormed = true, stoichiometryCopied = false;
         term->addChild(stoichiometry(reference, isReactant, stoichiometryWellFormed, stoichiometryCopied));
         term->addChild(perTime);
-        terms.push_back({speciesId, std::move(term), lawWellFormed && stoichiometryWellFormed, !stoichiometryCopied});
+        terms.push_back({species, std::move(term), lawWellFormed && stoichiometryWellFormed, !stoichiometryCopied});
         return true;
     }
 
@@ -355,9 +355,9 @@ private:
             bool lawsAlone;
         };
         std::vector<Sum> sums;
-        std::unordered_map<std::string, size_t> sumOf;
+        std::unordered_map<const Species*, size_t> sumOf;
         for (Term& term : terms) {
-            if (findFirst(species_, term.species)->getBoundaryCondition()) continue;
+            if (term.species->getBoundaryCondition()) continue;
             auto existing = sumOf.find(term.species);
             if (existing != sumOf.end()) {
                 Sum& sum = sums[existing->second];
@@ -366,7 +366,8 @@ private:
                 sum.lawsAlone = sum.lawsAlone && term.lawAlone;
                 continue;
             }
-            Rule* first = findFirst(rules_, term.species);
+            const std::string& id = term.species->getIdAttribute();
+            Rule* first = findFirst(rules_, id);
             if (first != nullptr && first->getTypeCode() == SBML_RATE_RULE) {
                 // a rate rule the model had: its formula is the start of the sum
                 if (!first->isSetMath()) return false;
@@ -378,9 +379,9 @@ private:
                 continue;
             }
             RateRule* rule = model_->createRateRule();
-            if (rule->setVariable(term.species) != LIBSBML_OPERATION_SUCCESS) return false;
+            if (rule->setVariable(id) != LIBSBML_OPERATION_SUCCESS) return false;
             if (first == nullptr) {
-                rules_.emplace(term.species, rule);
+                rules_.emplace(id, rule);
                 sumOf.emplace(term.species, sums.size());
                 sums.push_back({rule, std::move(term.formula), term.wellFormed, term.lawAlone});
             } else {

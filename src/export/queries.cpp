@@ -16,20 +16,19 @@ const NumberSpellings ubiquitySpellings = {"(0.0/0.0)", "(1.0/0.0)"};
 
 ModelIndex indexModel(const Model* model) {
     ModelIndex index;
+    index.rules.reserve(model->getNumRules());
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
         const Rule* rule = model->getRule(i);
-        const std::string& variable = rule->getVariable();
-        // emplace keeps the entry already present, so the first rule of each kind wins
-        index.firstRule.emplace(variable, static_cast<int32_t>(i));
-        if (rule->isRate()) index.firstRateRule.emplace(variable, static_cast<int32_t>(i));
-        if (rule->isAssignment()) index.assignedVariables.insert(variable);
+        VariableRules& rules = index.rules[rule->getVariable()];
+        // the first rule of each kind wins
+        const int32_t position = static_cast<int32_t>(i);
+        if (rules.first < 0) rules.first = position;
+        if (rule->isRate() && rules.firstRate < 0) rules.firstRate = position;
+        if (rule->isAssignment()) rules.assigned = true;
     }
     for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
         const Compartment* compartment = model->getCompartment(i);
         index.compartments.emplace(compartment->getIdAttribute(), compartment);
-    }
-    for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
-        index.parameterIds.insert(model->getParameter(i)->getIdAttribute());
     }
     return index;
 }
@@ -53,19 +52,25 @@ double compartmentSize(const Compartment* compartment) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+const VariableRules* variableRules(const ModelIndex& index, const std::string& id) {
+    auto found = index.rules.find(id);
+    return found == index.rules.end() ? nullptr : &found->second;
+}
+
 int32_t rateRuleIndex(const ModelIndex& index, const std::string& id) {
-    auto found = index.firstRateRule.find(id);
-    return found == index.firstRateRule.end() ? -1 : found->second;
+    const VariableRules* rules = variableRules(index, id);
+    return rules == nullptr ? -1 : rules->firstRate;
 }
 
 bool hasAssignmentRule(const ModelIndex& index, const std::string& id) {
-    return index.assignedVariables.count(id) != 0;
+    const VariableRules* rules = variableRules(index, id);
+    return rules != nullptr && rules->assigned;
 }
 
 const Rule* assignmentRuleOf(const Model* model, const ModelIndex& index, const std::string& id) {
-    auto first = index.firstRule.find(id);
-    if (first == index.firstRule.end()) return nullptr;
-    const Rule* rule = model->getRule(first->second);
+    const VariableRules* rules = variableRules(index, id);
+    if (rules == nullptr) return nullptr;
+    const Rule* rule = model->getRule(rules->first);
     return rule->isAssignment() ? rule : nullptr;
 }
 
@@ -113,9 +118,9 @@ static std::vector<uint32_t> undrivenIndices(unsigned int count, IdOf idOf, cons
     std::vector<uint32_t> result;
     for (unsigned int i = 0; i < count; ++i) {
         const std::string& id = idOf(i);
-        if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id) && index.daeVariableIds.count(id) == 0) {
-            result.push_back(i);
-        }
+        const VariableRules* rules = variableRules(index, id);
+        const bool driven = rules != nullptr && (rules->firstRate >= 0 || rules->assigned);
+        if (!driven && index.daeVariableIds.count(id) == 0) result.push_back(i);
     }
     return result;
 }
@@ -178,15 +183,25 @@ std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& i
 }
 
 std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIndex& index) {
+    std::map<std::string, double> result;
+    std::vector<std::string> assignedCompartments;
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        const std::string& id = model->getCompartment(i)->getIdAttribute();
+        if (hasAssignmentRule(index, id)) assignedCompartments.push_back(id);
+    }
+    if (assignedCompartments.empty()) return result;
+
     // The evaluator's own table type: its overload for a plain map copies the map on
     // every call, which would make this pass quadratic.
     SBMLTransforms::IdValueMap values;
     auto enter = [&values](const std::string& id, double value) {
         values.emplace(id, SBMLTransforms::ValueSet(value, true));
     };
+    std::unordered_set<std::string> assignedParameters;
     for (unsigned int i = 0; i < model->getNumParameters(); ++i) {
         const Parameter* parameter = model->getParameter(i);
         const std::string& id = parameter->getIdAttribute();
+        if (hasAssignmentRule(index, id)) assignedParameters.insert(id);
         if (!std::isnan(parameter->getValue()) && assignmentRuleOf(model, index, id) == nullptr) {
             enter(id, parameter->getValue());
         }
@@ -205,7 +220,7 @@ std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIn
         const Rule* rule = model->getRule(i);
         if (!rule->isAssignment()) continue;
         const std::string& variable = rule->getVariable();
-        if (index.parameterIds.count(variable) > 0 || index.compartments.count(variable) > 0) rules.push_back(rule);
+        if (assignedParameters.count(variable) > 0 || index.compartments.count(variable) > 0) rules.push_back(rule);
     }
     bool progress = true;
     while (progress) {
@@ -221,8 +236,10 @@ std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIn
             }
         }
     }
-    std::map<std::string, double> result;
-    for (const auto& entry : values) result.emplace(entry.first, entry.second.first);
+    for (const std::string& id : assignedCompartments) {
+        auto found = values.find(id);
+        if (found != values.end()) result.emplace(id, found->second.first);
+    }
     return result;
 }
 

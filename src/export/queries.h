@@ -1,5 +1,5 @@
 // What the writers ask of the converted model: which species are states, which
-// parameters are free, which variables rules drive, what compartments and parameters
+// parameters are free, which variables rules drive, what the compartments that rules size
 // are worth at t = 0, and how numbers are spelled in the target.
 //
 // The writers ask these questions once per species and per parameter. So that a whole
@@ -50,13 +50,18 @@ extern const NumberSpellings rSpellings;
 extern const NumberSpellings cSpellings;
 extern const NumberSpellings ubiquitySpellings;
 
+// The rules of one variable: the positions, among all rules, of its first rule of any kind
+// and of its first rate rule (-1: none), and whether an assignment rule sets it.
+struct VariableRules {
+    int32_t first = -1;
+    int32_t firstRate = -1;
+    bool assigned = false;
+};
+
 // The model's rules and compartments by identifier, gathered in one walk.
 struct ModelIndex {
-    std::unordered_map<std::string, int32_t> firstRateRule;  // variable -> its first rate rule
-    std::unordered_map<std::string, int32_t> firstRule;      // variable -> its first rule of any kind
-    std::unordered_set<std::string> assignedVariables;       // variables of assignment rules
+    std::unordered_map<std::string, VariableRules> rules;  // by variable; every entry has a first rule
     std::unordered_map<std::string, const Compartment*> compartments;  // first with each id
-    std::unordered_set<std::string> parameterIds;
     // Filled only for a writer that writes the DAE form: the compartments and parameters
     // that algebraic rules fix, each with the index of its rule among all rules. They are
     // states then, neither fixed compartments nor free parameters.
@@ -74,6 +79,9 @@ bool rulesUse(const Model* model, ASTNodeType_t type);
 bool rulesUsePiecewise(const Model* model);
 
 double compartmentSize(const Compartment* compartment);
+
+// The rules of the variable id; null when no rule sets it.
+const VariableRules* variableRules(const ModelIndex& index, const std::string& id);
 
 // Index of the first rate rule for id in the model's list of all rules, or -1.
 int32_t rateRuleIndex(const ModelIndex& index, const std::string& id);
@@ -105,7 +113,10 @@ std::vector<uint32_t> fixedCompartmentIndices(const Model* model, const ModelInd
 
 std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& index);
 
-// Values of the compartments and parameters at t = 0, as far as they can be known.
+// Values at t = 0, as far as they can be known, of the compartments whose size an
+// assignment rule sets (the only values the writers look up): the rule is evaluated with the
+// values of the other compartments and of the parameters, and with the assignment rules of
+// parameters and compartments evaluated before it.
 std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIndex& index);
 
 // A species' initial value in its own units (an amount when it has only substance units,
