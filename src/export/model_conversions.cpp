@@ -229,17 +229,17 @@ public:
           rules_(firstById<Rule>(model->getListOfRules(), variableOf)) {}
 
     // Every reaction becomes terms of the rate rules of its species, products before
-    // reactants; then the terms are summed into the rules. The reactions leave the model
-    // first, and each is deleted as soon as its terms are made: the terms that follow take
-    // the memory it held while that memory is still at hand. A model that fails here is
-    // left to libSBML's converters, which read it again.
+    // reactants, each term summed into its rule as soon as it is made; the sums are given to
+    // the rules at the end. The reactions leave the model first, and each is deleted as soon
+    // as its terms are made: the terms and rules that follow take the memory it held while
+    // that memory is still at hand. A model that fails here is left to libSBML's
+    // converters, which read it again.
     bool run(std::unordered_set<const SBase*>& expandedRules) {
         ListOfReactions* list = model_->getListOfReactions();
         std::vector<std::unique_ptr<Reaction>> reactions;
         reactions.reserve(list->size());
         for (unsigned int r = 0; r < list->size(); ++r) reactions.emplace_back(list->get(r));
         list->clear(false);
-        std::vector<Term> terms;
         for (std::unique_ptr<Reaction>& owned : reactions) {
             std::unique_ptr<Reaction> done = std::move(owned);
             Reaction* reaction = done.get();
@@ -249,16 +249,22 @@ public:
             unsigned int products = reaction->getNumProducts(), reactants = reaction->getNumReactants();
             for (unsigned int n = 0; n < products; ++n) {
                 bool last = reactants == 0 && n + 1 == products;
-                if (!addTerm(terms, reaction, lawWellFormed, reaction->getProduct(n)->getSpecies(), false, last)) return false;
+                if (!addTerm(reaction, lawWellFormed, reaction->getProduct(n)->getSpecies(), false, last, expandedRules)) {
+                    return false;
+                }
             }
             for (unsigned int n = 0; n < reactants; ++n) {
-                if (!addTerm(terms, reaction, lawWellFormed, reaction->getReactant(n)->getSpecies(), true,
-                             n + 1 == reactants)) {
+                if (!addTerm(reaction, lawWellFormed, reaction->getReactant(n)->getSpecies(), true, n + 1 == reactants,
+                             expandedRules)) {
                     return false;
                 }
             }
         }
-        return sumIntoRateRules(terms, expandedRules);
+        for (Sum& sum : sums_) {
+            if (!sum.wellFormed || !giveMath(sum.rule, *sum.formula)) return false;
+            if (expansion_ != nullptr && sum.lawsAlone) expandedRules.insert(sum.rule);
+        }
+        return true;
     }
 
 private:
@@ -272,8 +278,17 @@ private:
         bool lawAlone;
     };
 
-    bool addTerm(std::vector<Term>& terms, Reaction* reaction, bool lawWellFormed, const std::string& speciesId,
-                 bool isReactant, bool takesRate) {
+    // The rate rule of a species and the sum of its terms so far, which the rule takes at
+    // the end.
+    struct Sum {
+        RateRule* rule;
+        std::unique_ptr<ASTNode> formula;
+        bool wellFormed;
+        bool lawsAlone;
+    };
+
+    bool addTerm(Reaction* reaction, bool lawWellFormed, const std::string& speciesId, bool isReactant,
+                 bool takesRate, std::unordered_set<const SBase*>& expandedRules) {
         Species* species = findFirst(species_, speciesId);
         if (species == nullptr) return false;
         Compartment* compartment = findFirst(compartments_, species->getCompartment());
@@ -302,10 +317,9 @@ private:
         bool stoichiometryWellFormed = true, stoichiometryCopied = false;
         term->addChild(stoichiometry(reference, isReactant, stoichiometryWellFormed, stoichiometryCopied));
         term->addChild(perTime);
-        terms.push_back({species, std::move(term), lawWellFormed && stoichiometryWellFormed, !stoichiometryCopied});
-        return true;
+        Term made{species, std::move(term), lawWellFormed && stoichiometryWellFormed, !stoichiometryCopied};
+        return sumIntoRateRule(made, expandedRules);
     }
-
     // The stored stoichiometry; else the formula of the initial assignment or assignment
     // rule of the reference's identifier, or its stoichiometryMath; else 1. Negated for
     // a reactant. wellFormed tells whether a formula copied is well formed, copied whether
@@ -343,57 +357,43 @@ private:
         return negated;
     }
 
-    // Each term joins the rate rule of its species (none for a boundary species): a new
-    // rule takes the first term, and every further term is added to the rule's formula,
-    // (formula) + term. Rules are made in the order of their first terms. With the laws'
-    // calls expanded, the new rules made of laws alone are noted in expandedRules.
-    bool sumIntoRateRules(std::vector<Term>& terms, std::unordered_set<const SBase*>& expandedRules) {
-        struct Sum {
-            RateRule* rule;
-            std::unique_ptr<ASTNode> formula;
-            bool wellFormed;
-            bool lawsAlone;
-        };
-        std::vector<Sum> sums;
-        std::unordered_map<const Species*, size_t> sumOf;
-        for (Term& term : terms) {
-            if (term.species->getBoundaryCondition()) continue;
-            auto existing = sumOf.find(term.species);
-            if (existing != sumOf.end()) {
-                Sum& sum = sums[existing->second];
-                addTo(sum.formula, std::move(term.formula));
-                sum.wellFormed = sum.wellFormed && term.wellFormed;
-                sum.lawsAlone = sum.lawsAlone && term.lawAlone;
-                continue;
-            }
-            const std::string& id = term.species->getIdAttribute();
-            Rule* first = findFirst(rules_, id);
-            if (first != nullptr && first->getTypeCode() == SBML_RATE_RULE) {
-                // a rate rule the model had: its formula is the start of the sum
-                if (!first->isSetMath()) return false;
-                std::unique_ptr<ASTNode> formula(first->getMath()->deepCopy());
-                addTo(formula, std::move(term.formula));
-                sumOf.emplace(term.species, sums.size());
-                sums.push_back({static_cast<RateRule*>(first), std::move(formula),
-                                term.wellFormed && first->getMath()->isWellFormedASTNode(), false});
-                continue;
-            }
-            RateRule* rule = model_->createRateRule();
-            if (rule->setVariable(id) != LIBSBML_OPERATION_SUCCESS) return false;
-            if (first == nullptr) {
-                rules_.emplace(id, rule);
-                sumOf.emplace(term.species, sums.size());
-                sums.push_back({rule, std::move(term.formula), term.wellFormed, term.lawAlone});
-            } else {
-                // the variable's first rule is not a rate rule, so libSBML finds no rate
-                // rule to add to and makes a rule for every term
-                if (rule->setMath(term.formula.get()) != LIBSBML_OPERATION_SUCCESS) return false;
-                if (expansion_ != nullptr && term.lawAlone) expandedRules.insert(rule);
-            }
+    // A term joins the rate rule of its species (none for a boundary species): a new rule
+    // takes the species' first term, and every further term is added to the rule's
+    // formula, (formula) + term. Rules are made in the order of their first terms. With the
+    // laws' calls expanded, the new rules made of laws alone are noted in expandedRules.
+    bool sumIntoRateRule(Term& term, std::unordered_set<const SBase*>& expandedRules) {
+        if (term.species->getBoundaryCondition()) return true;
+        auto existing = sumOf_.find(term.species);
+        if (existing != sumOf_.end()) {
+            Sum& sum = sums_[existing->second];
+            addTo(sum.formula, std::move(term.formula));
+            sum.wellFormed = sum.wellFormed && term.wellFormed;
+            sum.lawsAlone = sum.lawsAlone && term.lawAlone;
+            return true;
         }
-        for (Sum& sum : sums) {
-            if (!sum.wellFormed || !giveMath(sum.rule, *sum.formula)) return false;
-            if (expansion_ != nullptr && sum.lawsAlone) expandedRules.insert(sum.rule);
+        const std::string& id = term.species->getIdAttribute();
+        Rule* first = findFirst(rules_, id);
+        if (first != nullptr && first->getTypeCode() == SBML_RATE_RULE) {
+            // a rate rule the model had: its formula is the start of the sum
+            if (!first->isSetMath()) return false;
+            std::unique_ptr<ASTNode> formula(first->getMath()->deepCopy());
+            addTo(formula, std::move(term.formula));
+            sumOf_.emplace(term.species, sums_.size());
+            sums_.push_back({static_cast<RateRule*>(first), std::move(formula),
+                             term.wellFormed && first->getMath()->isWellFormedASTNode(), false});
+            return true;
+        }
+        RateRule* rule = model_->createRateRule();
+        if (rule->setVariable(id) != LIBSBML_OPERATION_SUCCESS) return false;
+        if (first == nullptr) {
+            rules_.emplace(id, rule);
+            sumOf_.emplace(term.species, sums_.size());
+            sums_.push_back({rule, std::move(term.formula), term.wellFormed, term.lawAlone});
+        } else {
+            // the variable's first rule is not a rate rule, so libSBML finds no rate
+            // rule to add to and makes a rule for every term
+            if (rule->setMath(term.formula.get()) != LIBSBML_OPERATION_SUCCESS) return false;
+            if (expansion_ != nullptr && term.lawAlone) expandedRules.insert(rule);
         }
         return true;
     }
@@ -423,6 +423,8 @@ private:
     FirstById<Compartment> compartments_;
     FirstById<InitialAssignment> initialAssignments_;  // by symbol
     FirstById<Rule> rules_;                            // by variable
+    std::vector<Sum> sums_;                             // in the order of the rules
+    std::unordered_map<const Species*, size_t> sumOf_;  // the sum of each species' rule
 };
 
 // The calls in a kinetic law are expanded before the law is copied into the rate rules
@@ -623,7 +625,12 @@ private:
             const Parameter* parameter = model_->getParameter(n);
             if (named_.count(parameter->getId()) > 0) mapValue(parameter->getId(), parameter->isSetValue(), parameter->getValue());
         }
-        for (unsigned int r = 0; r < model_->getNumReactions(); ++r) {
+        // the reactions map only the references and reactions that are named
+        bool reactionsNamed = false;
+        for (const std::string& name : named_) {
+            if (references_.count(name) > 0 || findFirst(reactions_, name) != nullptr) reactionsNamed = true;
+        }
+        for (unsigned int r = 0; reactionsNamed && r < model_->getNumReactions(); ++r) {
             const Reaction* reaction = model_->getReaction(r);
             for (unsigned int n = 0; n < reaction->getNumReactants(); ++n) {
                 const SpeciesReference* reference = reaction->getReactant(n);
