@@ -75,8 +75,11 @@ struct ModelLookups {
             for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts()}) {
                 for (unsigned int n = 0; n < list->size(); ++n) {
                     const SpeciesReference* reference = static_cast<const SpeciesReference*>(list->get(n));
-                    speciesReferences.emplace(reference->getId(), reference);
-                    speciesReferences.emplace(reference->getSpecies(), reference);
+                    for (const std::string* key : {&reference->getId(), &reference->getSpecies()}) {
+                        // the first reference of each key; most keys come again (a species
+                        // in many reactions, the empty identifier), found without a new entry
+                        if (speciesReferences.count(*key) == 0) speciesReferences.emplace(*key, reference);
+                    }
                     speciesReferenceIds.insert(reference->getIdAttribute());
                 }
             }
@@ -744,7 +747,10 @@ private:
     }
 
     // identifiers numbered as they come
-    std::size_t node(const std::string& id) { return nodeOf_.emplace(id, nodeOf_.size()).first->second; }
+    std::size_t node(const std::string& id) {
+        auto found = nodeOf_.find(id);
+        return found != nodeOf_.end() ? found->second : nodeOf_.emplace(id, nodeOf_.size()).first->second;
+    }
 
     const ModelLookups& index_;
     unsigned int level_;

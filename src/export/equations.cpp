@@ -149,7 +149,14 @@ WriterModel prepareWriterModel(SBMLDocument* document, const std::string& target
             writerModel.index.daeVariableIds.insert(id);
         }
     }
-    writerModel.timeZero = valuesAtTimeZero(model, writerModel.index);
+    // The values at t = 0 are looked up only for compartments that an assignment rule sizes
+    // (the species' initial values, the warning below); without one the table stays empty.
+    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
+        if (hasAssignmentRule(writerModel.index, model->getCompartment(i)->getIdAttribute())) {
+            writerModel.timeZero = valuesAtTimeZero(model, writerModel.index);
+            break;
+        }
+    }
     const std::vector<uint32_t>& rules = writerModel.layout.algebraicRules;
     if (hasDaeForm && !rules.empty() && !writerModel.layout.formsDae) {
         warnAlgebraicRules(target, static_cast<unsigned int>(rules.size()), false);

@@ -591,10 +591,11 @@ void checkAssignmentCycles(const std::vector<AssignmentNode>& nodes) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         std::unordered_set<std::string> seen;
         for (const char* name : nodes[i].formula->noted) {
+            auto range = byId.equal_range(name);
+            if (range.first == range.second) continue;  // most names are set by no assignment
             const KineticLaw* scope = nodes[i].localScope;
             if (scope != nullptr && scope->getParameter(name) != nullptr) continue;  // local parameters too, from Level 3 on
             if (!seen.insert(name).second) continue;
-            auto range = byId.equal_range(name);
             for (auto it = range.first; it != range.second; ++it) {
                 // An initial assignment is read at the start alone; a rule's variable at
                 // every time. A rule that names its own variable is a cycle of one.

@@ -42,20 +42,11 @@ bool insideKineticLaw(SBase* element, bool coreOnly) {
     return mayBe && element->getAncestorOfType(SBML_KINETIC_LAW) != nullptr;
 }
 
-// The identifiers of the model's elements outside kinetic laws.
-std::unordered_set<std::string> modelScopeIds(Model* model) {
-    const bool coreOnly = model->getSBMLDocument() != nullptr && model->getSBMLDocument()->getNumPlugins() == 0;
-    std::unordered_set<std::string> ids;
-    forEachElement(model, [&](SBase* element) {
-        if (element->isSetIdAttribute() && !insideKineticLaw(element, coreOnly)) ids.insert(element->getIdAttribute());
-    });
-    return ids;
-}
-
 // Moves the parameters of every kinetic law to the model, renamed so that they clash
 // with no global parameter, last one of a law first. A new identifier that another kind
 // of element already has makes the model invalid, which libSBML's converters would find
-// in their next validation: such a model is left to them.
+// in their next validation: such a model is left to them. The elements are looked through
+// once, after the moves, for an identifier that one of the moved parameters took.
 bool promoteLocalParameters(Model* model) {
     bool anyLocal = false;
     for (unsigned int r = 0; r < model->getNumReactions() && !anyLocal; ++r) {
@@ -65,7 +56,8 @@ bool promoteLocalParameters(Model* model) {
     if (!anyLocal) return true;
     std::unordered_set<std::string> parameterIds;
     for (unsigned int n = 0; n < model->getNumParameters(); ++n) parameterIds.insert(model->getParameter(n)->getId());
-    std::unordered_set<std::string> takenIds = modelScopeIds(model);
+    std::unordered_set<std::string> newIds;
+    std::unordered_set<const SBase*> promotedParameters;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         Reaction* reaction = model->getReaction(r);
         if (!reaction->isSetKineticLaw()) continue;
@@ -77,20 +69,25 @@ bool promoteLocalParameters(Model* model) {
             if (!local) continue;
             const std::string oldId = local->getId();
             const std::string newId = promotedId(parameterIds, reaction->getId(), oldId);
-            if (takenIds.count(newId) > 0) return false;
             std::unique_ptr<Parameter> promoted(new Parameter(*local));
             promoted->setId(newId);
             if (local->getTypeCode() == SBML_LOCAL_PARAMETER) promoted->setConstant(true);
             // the model adds only a parameter that has its required attributes
             if (!promoted->hasRequiredAttributes()) return false;
             if (model->getListOfParameters()->appendAndOwn(promoted.get()) != LIBSBML_OPERATION_SUCCESS) return false;
-            promoted.release();
+            promotedParameters.insert(promoted.release());
             parameterIds.insert(newId);
-            takenIds.insert(newId);
+            newIds.insert(newId);
             if (law->isSetMath()) const_cast<ASTNode*>(law->getMath())->renameSIdRefs(oldId, newId);
         }
     }
-    return true;
+    const bool coreOnly = model->getSBMLDocument() != nullptr && model->getSBMLDocument()->getNumPlugins() == 0;
+    bool clash = false;
+    forEachElement(model, [&](SBase* element) {
+        clash = clash || (element->isSetIdAttribute() && newIds.count(element->getIdAttribute()) > 0 &&
+                          promotedParameters.count(element) == 0 && !insideKineticLaw(element, coreOnly));
+    });
+    return !clash;
 }
 
 // ---- Calls of function definitions ------------------------------------------------------

@@ -183,14 +183,6 @@ std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& i
 }
 
 std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIndex& index) {
-    std::map<std::string, double> result;
-    std::vector<std::string> assignedCompartments;
-    for (unsigned int i = 0; i < model->getNumCompartments(); ++i) {
-        const std::string& id = model->getCompartment(i)->getIdAttribute();
-        if (hasAssignmentRule(index, id)) assignedCompartments.push_back(id);
-    }
-    if (assignedCompartments.empty()) return result;
-
     // The evaluator's own table type: its overload for a plain map copies the map on
     // every call, which would make this pass quadratic.
     SBMLTransforms::IdValueMap values;
@@ -236,10 +228,8 @@ std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIn
             }
         }
     }
-    for (const std::string& id : assignedCompartments) {
-        auto found = values.find(id);
-        if (found != values.end()) result.emplace(id, found->second.first);
-    }
+    std::map<std::string, double> result;
+    for (const auto& entry : values) result.emplace_hint(result.end(), entry.first, entry.second.first);
     return result;
 }
 

@@ -1,5 +1,5 @@
 // What the writers ask of the converted model: which species are states, which
-// parameters are free, which variables rules drive, what the compartments that rules size
+// parameters are free, which variables rules drive, what compartments and parameters
 // are worth at t = 0, and how numbers are spelled in the target.
 //
 // The writers ask these questions once per species and per parameter. So that a whole
@@ -113,10 +113,7 @@ std::vector<uint32_t> fixedCompartmentIndices(const Model* model, const ModelInd
 
 std::vector<RateState> collectRateStates(const Model* model, const ModelIndex& index);
 
-// Values at t = 0, as far as they can be known, of the compartments whose size an
-// assignment rule sets (the only values the writers look up): the rule is evaluated with the
-// values of the other compartments and of the parameters, and with the assignment rules of
-// parameters and compartments evaluated before it.
+// Values of the compartments and parameters at t = 0, as far as they can be known.
 std::map<std::string, double> valuesAtTimeZero(const Model* model, const ModelIndex& index);
 
 // A species' initial value in its own units (an amount when it has only substance units,
