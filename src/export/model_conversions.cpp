@@ -624,8 +624,8 @@ private:
         }
         // the reactions map only the references and reactions that are named
         bool reactionsNamed = false;
-        for (const std::string& name : named_) {
-            if (references_.count(name) > 0 || findFirst(reactions_, name) != nullptr) reactionsNamed = true;
+        for (auto name = named_.begin(); name != named_.end() && !reactionsNamed; ++name) {
+            reactionsNamed = references_.count(*name) > 0 || findFirst(reactions_, *name) != nullptr;
         }
         for (unsigned int r = 0; reactionsNamed && r < model_->getNumReactions(); ++r) {
             const Reaction* reaction = model_->getReaction(r);

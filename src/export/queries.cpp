@@ -118,9 +118,9 @@ static std::vector<uint32_t> undrivenIndices(unsigned int count, IdOf idOf, cons
     std::vector<uint32_t> result;
     for (unsigned int i = 0; i < count; ++i) {
         const std::string& id = idOf(i);
-        const VariableRules* rules = variableRules(index, id);
-        const bool driven = rules != nullptr && (rules->firstRate >= 0 || rules->assigned);
-        if (!driven && index.daeVariableIds.count(id) == 0) result.push_back(i);
+        if (rateRuleIndex(index, id) < 0 && !hasAssignmentRule(index, id) && index.daeVariableIds.count(id) == 0) {
+            result.push_back(i);
+        }
     }
     return result;
 }
