@@ -18,17 +18,6 @@
 
 LIBSBML_CPP_NAMESPACE_USE
 
-// The elements below root, as libSBML's getAllElements lists them; they stay root's. The
-// list is drained from its head, since libSBML's List walks from the head on every
-// get(n), which would make a pass over a large model quadratic.
-inline std::vector<SBase*> allElements(SBase* root) {
-    std::unique_ptr<List> list(root->getAllElements());
-    std::vector<SBase*> elements;
-    elements.reserve(list->getSize());
-    while (list->getSize() > 0) elements.push_back(static_cast<SBase*>(list->remove(0)));
-    return elements;
-}
-
 namespace detail {
 
 // A filter of getAllElements that shows each element to visit and keeps none.
@@ -52,6 +41,15 @@ template <typename Visit>
 void forEachElement(SBase* root, Visit visit) {
     detail::VisitingFilter<Visit> filter(visit);
     delete root->getAllElements(&filter);
+}
+
+// The elements below root, in the order in which libSBML's getAllElements lists them;
+// they stay root's. They are gathered as the walk meets them, without libSBML's list of
+// them (a node made for every element, and the list taken apart again).
+inline std::vector<SBase*> allElements(SBase* root) {
+    std::vector<SBase*> elements;
+    forEachElement(root, [&elements](SBase* element) { elements.push_back(element); });
+    return elements;
 }
 
 // Whether every formula of the document is in its model's lists: a document without
@@ -242,30 +240,32 @@ void addHeld(ListOf* list, Held first, Held last, Key key) {
 namespace detail {
 
 // What libSBML's renameSIdRefs may change in a core element without package plugins: the
-// identifiers that its attributes refer to, and the names in its formula. False for any
-// other element (of a package, or with plugins), which may refer to anything.
-inline bool referencedIds(const SBase* element, std::vector<std::string>& ids) {
+// identifiers that its attributes refer to, and the names in its formula, each handed to
+// note. False, before any is noted, for any other element (of a package, or with
+// plugins), which may refer to anything.
+template <typename Note>
+bool referencedIds(const SBase* element, Note note) {
     if (element->getNumPlugins() > 0 || element->getPackageName() != "core") return false;
     switch (element->getTypeCode()) {
         case SBML_COMPARTMENT: {
             const Compartment* compartment = static_cast<const Compartment*>(element);
-            ids.push_back(compartment->getCompartmentType());
-            ids.push_back(compartment->getOutside());
+            note(compartment->getCompartmentType());
+            note(compartment->getOutside());
             break;
         }
         case SBML_SPECIES: {
             const Species* species = static_cast<const Species*>(element);
-            ids.push_back(species->getSpeciesType());
-            ids.push_back(species->getCompartment());
-            ids.push_back(species->getConversionFactor());
+            note(species->getSpeciesType());
+            note(species->getCompartment());
+            note(species->getConversionFactor());
             break;
         }
         case SBML_SPECIES_REFERENCE:
         case SBML_MODIFIER_SPECIES_REFERENCE:
-            ids.push_back(static_cast<const SimpleSpeciesReference*>(element)->getSpecies());
+            note(static_cast<const SimpleSpeciesReference*>(element)->getSpecies());
             break;
         case SBML_REACTION:
-            ids.push_back(static_cast<const Reaction*>(element)->getCompartment());
+            note(static_cast<const Reaction*>(element)->getCompartment());
             break;
         case SBML_ASSIGNMENT_RULE:
         case SBML_RATE_RULE:
@@ -273,17 +273,17 @@ inline bool referencedIds(const SBase* element, std::vector<std::string>& ids) {
             const Rule* rule = static_cast<const Rule*>(element);
             // a formula kept as text is parsed by libSBML for each identifier
             if (!rule->isSetMath() && rule->isSetFormula()) return false;
-            ids.push_back(rule->getVariable());
+            note(rule->getVariable());
             break;
         }
         case SBML_INITIAL_ASSIGNMENT:
-            ids.push_back(static_cast<const InitialAssignment*>(element)->getSymbol());
+            note(static_cast<const InitialAssignment*>(element)->getSymbol());
             break;
         case SBML_EVENT_ASSIGNMENT:
-            ids.push_back(static_cast<const EventAssignment*>(element)->getVariable());
+            note(static_cast<const EventAssignment*>(element)->getVariable());
             break;
         case SBML_MODEL:
-            ids.push_back(static_cast<const Model*>(element)->getConversionFactor());
+            note(static_cast<const Model*>(element)->getConversionFactor());
             break;
         case SBML_KINETIC_LAW:
         case SBML_CONSTRAINT:
@@ -305,10 +305,12 @@ inline bool referencedIds(const SBase* element, std::vector<std::string>& ids) {
             return false;
     }
     if (element->isSetMath()) {
+        std::string name;  // each name in turn, in one buffer
         forEachNode(element->getMath(), [&](const ASTNode& node) {
             ASTNodeType_t type = node.getType();
             if ((type == AST_NAME || type == AST_FUNCTION || type == AST_UNKNOWN) && node.getName() != nullptr) {
-                ids.push_back(node.getName());
+                name.assign(node.getName());
+                note(name);
             }
         });
     }
@@ -325,16 +327,14 @@ inline void renameReferences(const std::vector<SBase*>& elements,
                              const std::vector<std::pair<std::string, std::string>>& renames) {
     std::unordered_map<std::string, std::size_t> firstRename;  // a later rename of an identifier finds nothing
     for (std::size_t n = 0; n < renames.size(); ++n) firstRename.emplace(renames[n].first, n);
-    std::vector<std::string> ids;
     std::vector<std::size_t> asked;
+    auto note = [&firstRename, &asked](const std::string& id) {
+        auto found = firstRename.find(id);
+        if (found != firstRename.end()) asked.push_back(found->second);
+    };
     for (SBase* element : elements) {
-        ids.clear();
         asked.clear();
-        if (detail::referencedIds(element, ids)) {
-            for (const std::string& id : ids) {
-                auto found = firstRename.find(id);
-                if (found != firstRename.end()) asked.push_back(found->second);
-            }
+        if (detail::referencedIds(element, note)) {
             std::sort(asked.begin(), asked.end());
             asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
         } else {

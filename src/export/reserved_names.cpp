@@ -218,6 +218,7 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     if (renamed.empty()) return;
 
     std::unordered_set<std::string> used;
+    used.reserve(elements.size());
     for (SBase* item : elements) {
         if (item->isSetIdAttribute()) used.insert(item->getIdAttribute());
     }

@@ -91,34 +91,35 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
     const ModelIndex& index = gathered.index;
     const std::map<std::string, double>& timeZero = gathered.timeZero;
 
-    // Lift the piecewise subformulas out of the rules.
+    // Lift the piecewise subformulas out of the rules, and gather what ubiquity cannot
+    // express in each rule and in its lifted piecewise variables, one rule after another
+    // (its formula is looked at again while it is at hand).
     const unsigned int ruleCount = model->getNumRules();
     std::vector<PiecewiseList> piecewise(ruleCount);
+    std::vector<std::string> unsupported;
     int counter = 0;
     for (unsigned int i = 0; i < ruleCount; ++i) {
         Rule* rule = model->getRule(i);
         const ASTNode* math = ruleMath(rule);
-        if (math == nullptr || !velkor::hasPiecewise(math)) continue;
-        std::unique_ptr<ASTNode> copy(math->deepCopy());
-        ASTNode* lifted = liftPiecewise(copy.get(), piecewise[i], counter);
-        std::unique_ptr<ASTNode> result(lifted);
-        if (lifted == copy.get()) copy.release();
-        rule->setMath(result.get());
-    }
-
-    const std::vector<uint32_t>& S = gathered.layout.stateSpecies;
-    const std::vector<RateState> R = collectRateStates(model, index);
-
-    // What ubiquity cannot express, in the rules and in the lifted piecewise variables.
-    std::vector<std::string> unsupported;
-    for (unsigned int j = 0; j < ruleCount; ++j) {
-        if (const ASTNode* math = ruleMath(model->getRule(j))) scanUnsupported(math, unsupported);
-        for (const auto& entry : piecewise[j]) {
+        if (math != nullptr && velkor::hasPiecewise(math)) {
+            std::unique_ptr<ASTNode> copy(math->deepCopy());
+            ASTNode* lifted = liftPiecewise(copy.get(), piecewise[i], counter);
+            std::unique_ptr<ASTNode> result(lifted);
+            if (lifted == copy.get()) copy.release();
+            rule->setMath(result.get());
+            math = ruleMath(rule);
+        }
+        if (math != nullptr) scanUnsupported(math, unsupported);
+        for (const auto& entry : piecewise[i]) {
             for (unsigned int c = 0; c < entry.second->getNumChildren(); ++c) {
                 if (const ASTNode* child = entry.second->getChild(c)) scanUnsupported(child, unsupported);
             }
         }
     }
+
+    const std::vector<uint32_t>& S = gathered.layout.stateSpecies;
+    const std::vector<RateState> R = collectRateStates(model, index);
+
     std::sort(unsupported.begin(), unsupported.end());
     unsupported.erase(std::unique(unsupported.begin(), unsupported.end()), unsupported.end());
     const std::string L = joined(unsupported);
