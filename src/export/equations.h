@@ -62,7 +62,9 @@ struct WriterModel {
     const Model* model;
     ModelIndex index;
     AlgebraicLayout layout;
-    std::map<std::string, double> timeZero;  // valuesAtTimeZero of the model
+    // valuesAtTimeZero of the model where an assignment rule sizes a compartment (only
+    // such compartments' values are read); empty otherwise
+    std::map<std::string, double> timeZero;
 };
 
 // Gathers the writer's view of the document's model and raises, in their order, the

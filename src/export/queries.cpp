@@ -33,21 +33,12 @@ ModelIndex indexModel(const Model* model) {
     return index;
 }
 
-RuleSurvey::RuleSurvey(const Model* model, ASTNodeType_t type)
-    : model_(model), type_(type), looked_(model->getNumRules(), false) {}
-
-void RuleSurvey::look(int32_t rule) {
-    if (found_ || rule < 0 || static_cast<size_t>(rule) >= looked_.size() || looked_[rule]) return;
-    looked_[rule] = true;
-    found_ = velkor::hasNodeOfType(model_->getRule(rule)->getMath(), type_);
+bool rulesUse(const Model* model, ASTNodeType_t type) {
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        if (velkor::hasNodeOfType(model->getRule(i)->getMath(), type)) return true;
+    }
+    return false;
 }
-
-bool RuleSurvey::found() {
-    for (size_t i = 0; i < looked_.size() && !found_; ++i) look(static_cast<int32_t>(i));
-    return found_;
-}
-
-bool rulesUse(const Model* model, ASTNodeType_t type) { return RuleSurvey(model, type).found(); }
 
 bool rulesUsePiecewise(const Model* model) {
     return rulesUse(model, AST_FUNCTION_PIECEWISE);

@@ -71,24 +71,6 @@ struct ModelIndex {
 
 ModelIndex indexModel(const Model* model);
 
-// Whether the formula of any rule holds a node of the type somewhere, each rule looked at
-// once: a writer may look at a rule while its formula is at hand, just written, and asks
-// about the rest at the end.
-class RuleSurvey {
-public:
-    RuleSurvey(const Model* model, ASTNodeType_t type);
-    // Looks at the rule of that index; a negative index names none.
-    void look(int32_t rule);
-    // Whether any rule holds the type, looking at the rules not looked at yet.
-    bool found();
-
-private:
-    const Model* model_;
-    ASTNodeType_t type_;
-    std::vector<bool> looked_;
-    bool found_ = false;
-};
-
 // Whether the formula of any rule holds a node of the type somewhere.
 bool rulesUse(const Model* model, ASTNodeType_t type);
 

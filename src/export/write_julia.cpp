@@ -95,11 +95,8 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
         out << "#\n";
     }
     out << "using DifferentialEquations\n";
-    // factorial is written through gamma, which Julia has from SpecialFunctions: the line
-    // goes here if a rule holds one, as known once the rules are written (each species'
-    // rate rule is looked at right after its row, while its formula is at hand).
-    const std::streamoff specialFunctionsLine = out.tellp();
-    RuleSurvey factorial(model, AST_FUNCTION_FACTORIAL);
+    // factorial is written through gamma, which Julia has from SpecialFunctions.
+    if (rulesUse(model, AST_FUNCTION_FACTORIAL)) out << "using SpecialFunctions\n";
     out << "\n";
     const std::vector<uint32_t> P = freeParameterIndices(model, index);
 
@@ -116,11 +113,9 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
         const bool undetermined = nextUndetermined < U.size() && U[nextUndetermined] == k;
         if (undetermined) ++nextUndetermined;
         const std::string diluted = dilutionCompartment(model, index, species);
-        const int32_t rateRule = rateRuleIndex(index, id);
-        if (rateRule >= 0 || !diluted.empty()) {
+        if (rateRuleIndex(index, id) >= 0 || !diluted.empty()) {
             out << "    du[" << k + 1 << "] = " << speciesRateExpression(model, index, species, velkor::formulaToInfixJulia)
                 << "  # " << id << (diluted.empty() ? "" : ", with dilution") << "\n";
-            factorial.look(rateRule);
         } else if (layout.formsDae && rulesUsed < A.size() && undetermined) {
             out << "    du[" << k + 1 << "] = " << juliaFormula(model->getRule(A[rulesUsed])->getMath())
                 << "  # algebraic rule fixing " << id << "\n";
@@ -190,7 +185,5 @@ void writeFileJulia(SBMLDocument* document, std::string outputFile) {
         out << "prob = ODEProblem(massbalances!, u0, tspan, p)\n";
     }
 
-    std::string text = out.str();
-    if (factorial.found()) text.insert(static_cast<std::string::size_type>(specialFunctionsLine), "using SpecialFunctions\n");
-    velkor::writeOutputFile(outputFile, text);
+    velkor::writeOutputFile(outputFile, out.str());
 }
