@@ -34,6 +34,8 @@
 #include <sbml/validator/VConstraint.h>
 
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -855,6 +857,228 @@ bool unitAttributeFindings(const Model& model, const ModelLookups& index) {
     return false;
 }
 
+// ---- The identifier checks --------------------------------------------------------------
+
+// Identifiers, each held by the element that has it, that tell whether one came twice.
+class DistinctNames {
+public:
+    explicit DistinctNames(std::size_t expected = 0) { names_.reserve(expected); }
+    void add(const std::string& name) { repeated_ = !names_.insert(&name).second || repeated_; }
+    bool has(const std::string& name) const { return names_.count(&name) > 0; }
+    bool repeated() const { return repeated_; }
+
+private:
+    struct Hash {
+        std::size_t operator()(const std::string* name) const { return std::hash<std::string>()(*name); }
+    };
+    struct Same {
+        bool operator()(const std::string* a, const std::string* b) const { return *a == *b; }
+    };
+    std::unordered_set<const std::string*, Hash, Same> names_;
+    bool repeated_ = false;
+};
+
+// libSBML's identifier checks, made in one walk over a document without packages below
+// Level 3 Version 2 (whose check of identifiers takes every element's): whether any of them
+// reports anything. They are the checks of identifiers that the model gives twice (10301 to
+// 10306), of meta-identifiers that the document gives twice (10307), and of units that name
+// no unit kind, predefined unit or unit definition (10313 and 99303). libSBML's keep ordered
+// maps and walk the document once per check. (libSBML gives Level 2 documents the plugins
+// of layout and render, and Level 3 Version 2 ones that of its extended math, so the
+// documents checked here are of Level 1 and Level 3 Version 1.)
+class IdentifierChecks {
+public:
+    IdentifierChecks(const SBMLDocument& document, const ModelLookups& index)
+        : document_(document), index_(index), level_(document.getLevel()), version_(document.getVersion()) {}
+
+    bool findAnything() {
+        const Model& model = *document_.getModel();
+        const std::size_t elements = model.getNumSpecies() + model.getNumParameters() + 3 * model.getNumReactions();
+        ids_ = DistinctNames(elements);
+        metaIds_ = DistinctNames(elements);
+        metaId(document_);
+        modelWide(model);
+        functionsAndUnits(model);
+        compartmentsSpeciesParameters(model);
+        rules(model);
+        if (model.getNumReactions() > 0) metaId(*model.getListOfReactions());
+        for (unsigned int r = 0; r < model.getNumReactions(); ++r) reaction(*model.getReaction(r));
+        events(model);
+        for (const ListOf* list : {static_cast<const ListOf*>(model.getListOfCompartmentTypes()),
+                                   static_cast<const ListOf*>(model.getListOfSpeciesTypes())}) {
+            metaIdsOfList(*list);
+            idsOfList(*list, ids_);
+        }
+        return found_ || ids_.repeated() || metaIds_.repeated();
+    }
+
+private:
+    // 10307: the meta-identifiers of the document and of every element that libSBML's
+    // getAllElements lists below it, which takes a list only when it holds an element.
+    void metaId(const SBase& element) {
+        if (element.isSetMetaId()) metaIds_.add(element.getMetaId());
+    }
+    void metaIdsOfList(const ListOf& list) {
+        if (list.size() == 0) return;
+        metaId(list);
+        for (unsigned int n = 0; n < list.size(); ++n) metaId(*list.get(n));
+    }
+
+    // 10301 (ids_): the identifiers of the model, its function definitions, compartments,
+    // species, parameters, reactions, species references, events, compartment types and
+    // species types; 10302: those of the unit definitions, apart; 10303: those of each
+    // kinetic law's parameters, apart.
+    static void id(const SBase& element, DistinctNames& names) {
+        if (element.isSetId()) names.add(element.getId());
+    }
+    static void idsOfList(const ListOf& list, DistinctNames& names) {
+        for (unsigned int n = 0; n < list.size(); ++n) id(*list.get(n), names);
+    }
+
+    // 10313 and 99303: units that name a unit kind, a predefined unit or a unit definition.
+    void units(bool isSet, const std::string& units) {
+        if (isSet && !Unit::isUnitKind(units, level_, version_) && !Unit::isBuiltIn(units, level_) &&
+            findFirst(index_.unitDefinitions, units) == nullptr) {
+            found_ = true;
+        }
+    }
+
+    void modelWide(const Model& model) {
+        metaId(model);
+        id(model, ids_);
+        // the model's units (Level 3): a unit kind or a unit definition
+        const std::pair<bool, const std::string*> modelUnits[] = {
+            {model.isSetSubstanceUnits(), &model.getSubstanceUnits()}, {model.isSetExtentUnits(), &model.getExtentUnits()},
+            {model.isSetTimeUnits(), &model.getTimeUnits()},           {model.isSetVolumeUnits(), &model.getVolumeUnits()},
+            {model.isSetAreaUnits(), &model.getAreaUnits()},           {model.isSetLengthUnits(), &model.getLengthUnits()}};
+        for (const auto& attribute : modelUnits) {
+            const std::string& units = *attribute.second;
+            const bool defined = Unit::isUnitKind(units, level_, version_) || findFirst(index_.unitDefinitions, units);
+            if (attribute.first && !defined && (level_ > 2 || !Unit::isBuiltIn(units, level_))) found_ = true;
+        }
+    }
+
+    void functionsAndUnits(const Model& model) {
+        metaIdsOfList(*model.getListOfFunctionDefinitions());
+        idsOfList(*model.getListOfFunctionDefinitions(), ids_);
+        const ListOfUnitDefinitions& definitions = *model.getListOfUnitDefinitions();
+        metaIdsOfList(definitions);
+        DistinctNames definitionIds(definitions.size());
+        idsOfList(definitions, definitionIds);
+        for (unsigned int n = 0; n < definitions.size(); ++n) metaIdsOfList(*definitions.get(n)->getListOfUnits());
+        found_ = found_ || definitionIds.repeated();
+    }
+
+    void compartmentsSpeciesParameters(const Model& model) {
+        for (const ListOf* list : {static_cast<const ListOf*>(model.getListOfCompartments()),
+                                   static_cast<const ListOf*>(model.getListOfSpecies()),
+                                   static_cast<const ListOf*>(model.getListOfParameters())}) {
+            metaIdsOfList(*list);
+            idsOfList(*list, ids_);
+        }
+        for (unsigned int n = 0; n < model.getNumCompartments(); ++n) {
+            const Compartment& compartment = *model.getCompartment(n);
+            units(compartment.isSetUnits(), compartment.getUnits());
+        }
+        const bool l2v5 = level_ == 2 && version_ == 5;
+        for (unsigned int n = 0; n < model.getNumSpecies(); ++n) {
+            const Species& species = *model.getSpecies(n);
+            units(species.isSetSubstanceUnits(), species.getSubstanceUnits());
+            if (!l2v5) units(species.isSetSpatialSizeUnits(), species.getSpatialSizeUnits());
+        }
+        for (unsigned int n = 0; n < model.getNumParameters(); ++n) {
+            const Parameter& parameter = *model.getParameter(n);
+            units(parameter.isSetUnits(), parameter.getUnits());
+        }
+    }
+
+    // 10304: no two rate or assignment rules of one variable, set or not.
+    void rules(const Model& model) {
+        for (const ListOf* list : {static_cast<const ListOf*>(model.getListOfInitialAssignments()),
+                                   static_cast<const ListOf*>(model.getListOfRules()),
+                                   static_cast<const ListOf*>(model.getListOfConstraints())}) {
+            metaIdsOfList(*list);
+        }
+        DistinctNames variables(model.getNumRules());
+        for (unsigned int n = 0; n < model.getNumRules(); ++n) {
+            const Rule& rule = *model.getRule(n);
+            if (rule.isAlgebraic()) continue;
+            variables.add(rule.getVariable());
+            if (rule.isAssignment()) assignedByRules_.add(rule.getVariable());
+        }
+        found_ = found_ || variables.repeated();
+    }
+
+    void reaction(const Reaction& reaction) {
+        metaId(reaction);
+        id(reaction, ids_);
+        if (reaction.isSetKineticLaw()) kineticLaw(*reaction.getKineticLaw());
+        for (const ListOf* list : {static_cast<const ListOf*>(reaction.getListOfReactants()),
+                                   static_cast<const ListOf*>(reaction.getListOfProducts()),
+                                   static_cast<const ListOf*>(reaction.getListOfModifiers())}) {
+            metaIdsOfList(*list);
+            idsOfList(*list, ids_);
+        }
+    }
+
+    // Below Level 3 a kinetic law's parameters are in its list of parameters (its list of
+    // local parameters stays empty); at Level 3 the list of parameters is the list of local
+    // parameters.
+    void kineticLaw(const KineticLaw& law) {
+        metaId(law);
+        units(law.isSetSubstanceUnits(), law.getSubstanceUnits());
+        units(law.isSetTimeUnits(), law.getTimeUnits());
+        lawParameters(*law.getListOfLocalParameters());
+        if (level_ < 3) lawParameters(*law.getListOfParameters());
+    }
+    void lawParameters(const ListOf& list) {
+        metaIdsOfList(list);
+        DistinctNames lawIds(list.size());
+        idsOfList(list, lawIds);
+        for (unsigned int n = 0; n < list.size(); ++n) {
+            const Parameter& parameter = *static_cast<const Parameter*>(list.get(n));
+            units(parameter.isSetUnits(), parameter.getUnits());
+        }
+        found_ = found_ || lawIds.repeated();
+    }
+
+    // 10305: no two assignments of an event to one variable; 10306: no event assignment to
+    // the variable of an assignment rule. (Level 1 has no events, and libSBML reports no
+    // time units of an event at Level 3 Version 1, whatever they name.)
+    void events(const Model& model) {
+        const ListOfEvents& events = *model.getListOfEvents();
+        metaIdsOfList(events);
+        idsOfList(events, ids_);
+        for (unsigned int e = 0; e < events.size(); ++e) {
+            const Event& event = *events.get(e);
+            for (const SBase* part : {static_cast<const SBase*>(event.getTrigger()),
+                                      static_cast<const SBase*>(event.getDelay()),
+                                      static_cast<const SBase*>(event.getPriority())}) {
+                if (part != nullptr) metaId(*part);
+            }
+            const ListOfEventAssignments& assignments = *event.getListOfEventAssignments();
+            metaIdsOfList(assignments);
+            DistinctNames variables(assignments.size());
+            for (unsigned int n = 0; n < assignments.size(); ++n) {
+                const EventAssignment& assignment = *assignments.get(n);
+                if (!assignment.isSetVariable()) continue;
+                variables.add(assignment.getVariable());
+                if (assignedByRules_.has(assignment.getVariable())) found_ = true;
+            }
+            found_ = found_ || variables.repeated();
+        }
+    }
+
+    const SBMLDocument& document_;
+    const ModelLookups& index_;
+    const unsigned int level_;
+    const unsigned int version_;
+    DistinctNames ids_;
+    DistinctNames metaIds_;
+    DistinctNames assignedByRules_;  // the variables of assignment rules
+    bool found_ = false;
+};
+
 // ---- The validation --------------------------------------------------------------------
 
 const std::unordered_set<unsigned int> noChecks;
@@ -921,8 +1145,13 @@ namespace {
 bool passesCoreChecks(const SBMLDocument& document, const ModelLookups& index, bool& undefinedCall) {
     const Model& model = *document.getModel();
     // libSBML stops after identifier findings of any severity, save some about units: any
-    // finding hands the model to the converters
-    if (runFamily<IdentifierConsistencyValidator>(document, noChecks, false).reported) return false;
+    // finding hands the model to the converters. Made here without packages, whose
+    // elements (and comp's model definitions) libSBML's checks also meet.
+    const bool checkedHere = document.getNumPlugins() == 0 && !(document.getLevel() == 3 && document.getVersion() > 1);
+    if (checkedHere ? IdentifierChecks(document, index).findAnything()
+                    : runFamily<IdentifierConsistencyValidator>(document, noChecks, false).reported) {
+        return false;
+    }
     FormulaFindings formulas(model, index);
     if (runFamily<ConsistencyValidator>(document, generalChecksMadeHere, true).error) return false;
     if (generalFindings(model, index, formulas)) return false;

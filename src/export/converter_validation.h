@@ -8,11 +8,12 @@
 // do so for every name in every formula or every rule, species and species reference, or
 // work out the units of every formula before they read a units attribute, which made one
 // validation of a model with 10,000 reactions take half a minute. Those twenty-six are taken
-// out of libSBML's validators and made here with lookups by hash. They only tell whether
-// they would report anything; a model in which they find something is left to the
-// converters, which refuse or accept it in libSBML's words. libSBML's MathML checks, each a
-// walk over every formula, are left out when one walk here finds the formulas of kinds on
-// which none of them reports anything.
+// out of libSBML's validators and made here with lookups by hash, and so are, in documents
+// without packages, libSBML's identifier checks, which keep ordered maps and walk the
+// document once per check. They only tell whether they would report anything; a model in
+// which they find something is left to the converters, which refuse or accept it in
+// libSBML's words. libSBML's MathML checks, each a walk over every formula, are left out
+// when one walk here finds the formulas of kinds on which none of them reports anything.
 #ifndef VELKOR_EXPORT_CONVERTER_VALIDATION_H
 #define VELKOR_EXPORT_CONVERTER_VALIDATION_H
 
