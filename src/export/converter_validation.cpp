@@ -878,14 +878,27 @@ private:
     bool repeated_ = false;
 };
 
-// libSBML's identifier checks, made in one walk over a document without packages below
-// Level 3 Version 2 (whose check of identifiers takes every element's): whether any of them
-// reports anything. They are the checks of identifiers that the model gives twice (10301 to
-// 10306), of meta-identifiers that the document gives twice (10307), and of units that name
-// no unit kind, predefined unit or unit definition (10313 and 99303). libSBML's keep ordered
-// maps and walk the document once per check. (libSBML gives Level 2 documents the plugins
-// of layout and render, and Level 3 Version 2 ones that of its extended math, so the
-// documents checked here are of Level 1 and Level 3 Version 1.)
+// Whether libSBML's walk of the document's elements meets core elements only: the document
+// has no packages or, at Level 2, only layout and render, which libSBML gives every Level 2
+// document (layouts are kept in annotations there), and no layout.
+bool onlyCoreElements(const SBMLDocument& document) {
+    if (document.getNumPlugins() == 0) return true;
+    if (document.getLevel() != 2) return false;
+    for (unsigned int n = 0; n < document.getNumPlugins(); ++n) {
+        const std::string& package = document.getPlugin(n)->getPackageName();
+        if (package != "layout" && package != "render") return false;
+    }
+    const Model& model = *document.getModel();
+    const LayoutModelPlugin* layout = static_cast<const LayoutModelPlugin*>(model.getPlugin("layout"));
+    return model.getNumPlugins() == (layout != nullptr ? 1u : 0u) && (layout == nullptr || layout->getNumLayouts() == 0);
+}
+
+// libSBML's identifier checks, made in one walk over a document of core elements only (see
+// onlyCoreElements) below Level 3 Version 2, whose check of identifiers takes every
+// element's: whether any of them reports anything. They are the checks of identifiers that
+// the model gives twice (10301 to 10306), of meta-identifiers that the document gives twice
+// (10307), and of units that name no unit kind, predefined unit or unit definition (10313
+// and 99303). libSBML's keep ordered maps and walk the document once per check.
 class IdentifierChecks {
 public:
     IdentifierChecks(const SBMLDocument& document, const ModelLookups& index)
@@ -1043,14 +1056,16 @@ private:
     }
 
     // 10305: no two assignments of an event to one variable; 10306: no event assignment to
-    // the variable of an assignment rule. (Level 1 has no events, and libSBML reports no
-    // time units of an event at Level 3 Version 1, whatever they name.)
+    // the variable of an assignment rule. An event's time units (Level 2 Versions 1 and 2)
+    // are looked at in Level 2: libSBML reports none at Level 3 Version 1, whatever they
+    // name, and Level 1 has no events.
     void events(const Model& model) {
         const ListOfEvents& events = *model.getListOfEvents();
         metaIdsOfList(events);
         idsOfList(events, ids_);
         for (unsigned int e = 0; e < events.size(); ++e) {
             const Event& event = *events.get(e);
+            if (level_ == 2) units(event.isSetTimeUnits(), event.getTimeUnits());
             for (const SBase* part : {static_cast<const SBase*>(event.getTrigger()),
                                       static_cast<const SBase*>(event.getDelay()),
                                       static_cast<const SBase*>(event.getPriority())}) {
@@ -1147,7 +1162,7 @@ bool passesCoreChecks(const SBMLDocument& document, const ModelLookups& index, b
     // libSBML stops after identifier findings of any severity, save some about units: any
     // finding hands the model to the converters. Made here without packages, whose
     // elements (and comp's model definitions) libSBML's checks also meet.
-    const bool checkedHere = document.getNumPlugins() == 0 && !(document.getLevel() == 3 && document.getVersion() > 1);
+    const bool checkedHere = onlyCoreElements(document) && !(document.getLevel() == 3 && document.getVersion() > 1);
     if (checkedHere ? IdentifierChecks(document, index).findAnything()
                     : runFamily<IdentifierConsistencyValidator>(document, noChecks, false).reported) {
         return false;
