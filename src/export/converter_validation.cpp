@@ -780,6 +780,13 @@ bool generalFindings(const Model& model, const ModelLookups& index, const Formul
            (cyclesChecked && (formulas.dependencyCycle() || compartmentNamesItsSpecies(model, index)));
 }
 
+// Whether units name a unit kind, a predefined unit of the level (none at Level 3) or a unit
+// definition of the model.
+bool knownUnits(const std::string& units, unsigned int level, unsigned int version, const ModelLookups& index) {
+    return Unit::isUnitKind(units, level, version) || Unit::isBuiltIn(units, level) ||
+           findFirst(index.unitDefinitions, units) != nullptr;
+}
+
 // The units attributes of compartments, species and parameters: each a unit that libSBML
 // accepts there at the level and version, a predefined unit by name or a unit definition
 // of the right kind. Checked only where libSBML rates a wrong one an error.
@@ -839,9 +846,7 @@ bool unitAttributeFindings(const Model& model, const ModelLookups& index) {
     }
     if (reportsError(ParameterUnits, level, version)) {
         auto accepted = [&](const Parameter* parameter) {
-            const std::string& units = parameter->getUnits();
-            return !parameter->isSetUnits() || Unit::isUnitKind(units, level, version) || Unit::isBuiltIn(units, level) ||
-                   findFirst(index.unitDefinitions, units) != nullptr;
+            return !parameter->isSetUnits() || knownUnits(parameter->getUnits(), level, version, index);
         };
         for (unsigned int n = 0; n < model.getNumParameters(); ++n) {
             if (!accepted(model.getParameter(n))) return true;
@@ -950,25 +955,19 @@ private:
 
     // 10313 and 99303: units that name a unit kind, a predefined unit or a unit definition.
     void units(bool isSet, const std::string& units) {
-        if (isSet && !Unit::isUnitKind(units, level_, version_) && !Unit::isBuiltIn(units, level_) &&
-            findFirst(index_.unitDefinitions, units) == nullptr) {
-            found_ = true;
-        }
+        if (isSet && !knownUnits(units, level_, version_, index_)) found_ = true;
     }
 
     void modelWide(const Model& model) {
         metaId(model);
         id(model, ids_);
-        // the model's units (Level 3): a unit kind or a unit definition
-        const std::pair<bool, const std::string*> modelUnits[] = {
-            {model.isSetSubstanceUnits(), &model.getSubstanceUnits()}, {model.isSetExtentUnits(), &model.getExtentUnits()},
-            {model.isSetTimeUnits(), &model.getTimeUnits()},           {model.isSetVolumeUnits(), &model.getVolumeUnits()},
-            {model.isSetAreaUnits(), &model.getAreaUnits()},           {model.isSetLengthUnits(), &model.getLengthUnits()}};
-        for (const auto& attribute : modelUnits) {
-            const std::string& units = *attribute.second;
-            const bool defined = Unit::isUnitKind(units, level_, version_) || findFirst(index_.unitDefinitions, units);
-            if (attribute.first && !defined && (level_ > 2 || !Unit::isBuiltIn(units, level_))) found_ = true;
-        }
+        // the model's units (Level 3)
+        units(model.isSetSubstanceUnits(), model.getSubstanceUnits());
+        units(model.isSetExtentUnits(), model.getExtentUnits());
+        units(model.isSetTimeUnits(), model.getTimeUnits());
+        units(model.isSetVolumeUnits(), model.getVolumeUnits());
+        units(model.isSetAreaUnits(), model.getAreaUnits());
+        units(model.isSetLengthUnits(), model.getLengthUnits());
     }
 
     void functionsAndUnits(const Model& model) {
@@ -1160,8 +1159,8 @@ namespace {
 bool passesCoreChecks(const SBMLDocument& document, const ModelLookups& index, bool& undefinedCall) {
     const Model& model = *document.getModel();
     // libSBML stops after identifier findings of any severity, save some about units: any
-    // finding hands the model to the converters. Made here without packages, whose
-    // elements (and comp's model definitions) libSBML's checks also meet.
+    // finding hands the model to the converters. Made here where libSBML's checks meet core
+    // elements only (not those of packages, nor comp's model definitions).
     const bool checkedHere = onlyCoreElements(document) && !(document.getLevel() == 3 && document.getVersion() > 1);
     if (checkedHere ? IdentifierChecks(document, index).findAnything()
                     : runFamily<IdentifierConsistencyValidator>(document, noChecks, false).reported) {

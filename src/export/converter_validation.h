@@ -9,7 +9,7 @@
 // work out the units of every formula before they read a units attribute, which made one
 // validation of a model with 10,000 reactions take half a minute. Those twenty-six are taken
 // out of libSBML's validators and made here with lookups by hash, and so are, in documents
-// without packages, libSBML's identifier checks, which keep ordered maps and walk the
+// of core elements only, libSBML's identifier checks, which keep ordered maps and walk the
 // document once per check. They only tell whether they would report anything; a model in
 // which they find something is left to the converters, which refuse or accept it in
 // libSBML's words. libSBML's MathML checks, each a walk over every formula, are left out
