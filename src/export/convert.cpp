@@ -163,7 +163,7 @@ struct FormulaSurvey {
 FormulaSurvey surveyFormulas(SBMLDocument* document) {
     FormulaSurvey survey;
     const Model* model = document->getModel();
-    std::unordered_set<std::string> reactionIds;
+    IdSet reactionIds;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) reactionIds.insert(model->getReaction(r)->getIdAttribute());
     // Outside the model's lists (a package's elements) rules and kinetic laws may belong
     // to other models: the names are then looked for in the model's own lists.

@@ -131,18 +131,17 @@ struct ModelLookups {
     FirstById<const Rule> rules;                            // by variable
     FirstById<const InitialAssignment> initialAssignments;  // by symbol
     FirstById<const SpeciesReference> speciesReferences;    // reactants and products, by identifier or species
-    std::unordered_set<std::string> speciesReferenceIds;
-    std::unordered_set<std::string> localParameterIds;  // of every kinetic law
-    std::unordered_map<std::string, unsigned int> kinds;
+    IdSet speciesReferenceIds;
+    IdSet localParameterIds;  // of every kinetic law
+    IdTable<unsigned int> kinds;
 
 private:
     template <typename Keyed>
     void markKinds(const Keyed& keyed, NameKind kind) {
         for (const auto& entry : keyed) kinds[keyOf(entry)] |= kind;
     }
-    static const std::string& keyOf(const std::string& key) { return key; }
     template <typename Value>
-    static const std::string& keyOf(const std::pair<const std::string, Value>& entry) { return entry.first; }
+    static const std::string& keyOf(const IdEntry<Value>& entry) { return entry.first; }
 };
 
 // ---- The checks made here ------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "export/input_guards.h"
 
 #include "export/dependency_graph.h"
+#include "export/id_table.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -219,7 +220,7 @@ std::string ownerOf(const Formula& formula) {
 // reference of a reaction with a kinetic law becomes a term of its species' rate, and the
 // terms are summed one level per term.
 struct RateTerms {
-    std::unordered_map<std::string, unsigned int> perSpecies;
+    IdTable<unsigned int> perSpecies;
     std::vector<std::string> pastLimit;  // past maxReactionsPerSpecies, in the order they passed it
 };
 
@@ -339,7 +340,7 @@ std::string operatorName(const ASTNode& node) {
 // Depth, width and the pieces that must be there, for one formula; counts its nodes, notes
 // whether it holds a call and, in an assignment or a kinetic law, notes its names that are
 // among toNote.
-void checkFormula(Formula& formula, const std::unordered_set<std::string>& toNote) {
+void checkFormula(Formula& formula, const IdSet& toNote) {
     formula.nodes = 0;
     formula.calls = false;
     formula.noted.clear();
@@ -636,7 +637,7 @@ void checkAssignmentCycles(const std::vector<AssignmentNode>& nodes) {
 
 // Every formula of the model checked by checkFormula; a refusal takes the model's formulas
 // apart first.
-void checkFormulas(std::vector<Formula>& formulas, const std::unordered_set<std::string>& toNote = {}) {
+void checkFormulas(std::vector<Formula>& formulas, const IdSet& toNote = {}) {
     try {
         for (Formula& formula : formulas) checkFormula(formula, toNote);
     } catch (const GuardRefusal&) {
@@ -706,7 +707,7 @@ void guardModel(SBMLDocument& document) {
     RateTerms terms;
     std::vector<Formula> formulas = modelFormulas(*model, &terms);
     const std::vector<AssignmentNode> assignments = assignmentNodes(*model, formulas);
-    std::unordered_set<std::string> assigned;
+    IdSet assigned;
     for (const AssignmentNode& node : assignments) assigned.insert(node.id);
     checkFormulas(formulas, assigned);
     checkFunctionDefinitions(*model, formulas);

@@ -23,7 +23,7 @@ namespace {
 
 // The identifier a promoted local parameter takes: the reaction's identifier, "_" and
 // its own, with "_1", "_2", ... appended while a global parameter has that identifier.
-std::string promotedId(const std::unordered_set<std::string>& parameterIds, const std::string& reactionId,
+std::string promotedId(const IdSet& parameterIds, const std::string& reactionId,
                        const std::string& localId) {
     std::string id = reactionId + "_" + localId;
     for (int count = 1; parameterIds.count(id) > 0; ++count) {
@@ -54,9 +54,9 @@ bool promoteLocalParameters(Model* model) {
         anyLocal = reaction->isSetKineticLaw() && reaction->getKineticLaw()->getNumParameters() > 0;
     }
     if (!anyLocal) return true;
-    std::unordered_set<std::string> parameterIds;
+    IdSet parameterIds;
     for (unsigned int n = 0; n < model->getNumParameters(); ++n) parameterIds.insert(model->getParameter(n)->getId());
-    std::unordered_set<std::string> newIds;
+    IdSet newIds;
     std::unordered_set<const SBase*> promotedParameters;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         Reaction* reaction = model->getReaction(r);

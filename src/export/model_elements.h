@@ -7,6 +7,8 @@
 #include <sbml/SBMLTypes.h>
 #include <sbml/util/ElementFilter.h>
 
+#include "export/id_table.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -120,7 +122,7 @@ inline ASTNode* moveFormula(ASTNode* formula) {
 // The first element of each identifier, as libSBML's lookups by identifier find it when
 // the elements are entered in the model's order (emplace keeps the first).
 template <typename Element>
-using FirstById = std::unordered_map<std::string, Element*>;
+using FirstById = IdTable<Element*>;
 
 template <typename Element>
 Element* findFirst(const FirstById<Element>& elements, const std::string& id) {

@@ -11,6 +11,8 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include "export/id_table.h"
+
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -60,8 +62,8 @@ struct VariableRules {
 
 // The model's rules and compartments by identifier, gathered in one walk.
 struct ModelIndex {
-    std::unordered_map<std::string, VariableRules> rules;  // by variable; every entry has a first rule
-    std::unordered_map<std::string, const Compartment*> compartments;  // first with each id
+    IdTable<VariableRules> rules;  // by variable; every entry has a first rule
+    IdTable<const Compartment*> compartments;  // first with each id
     // Filled only for a writer that writes the DAE form: the compartments and parameters
     // that algebraic rules fix, each with the index of its rule among all rules. They are
     // states then, neither fixed compartments nor free parameters.

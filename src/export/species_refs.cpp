@@ -158,7 +158,7 @@ void promoteReference(Model* model, SpeciesReference* reference, const std::unor
 
 }  // namespace
 
-std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const std::unordered_set<std::string>& candidates) {
+std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const IdSet& candidates) {
     std::unordered_set<std::string> names;
     if (model == nullptr || candidates.empty()) return names;
     auto collect = [&](const ASTNode* formula) {
@@ -187,7 +187,7 @@ void forEachSpeciesReference(Model* model, const std::function<void(SpeciesRefer
 }
 
 void promoteSpeciesReferenceIds(Model* model) {
-    std::unordered_set<std::string> referenceIds;
+    IdSet referenceIds;
     forEachSpeciesReference(model, [&](SpeciesReference* reference) {
         if (reference->isSetId()) referenceIds.insert(reference->getId());
     });

@@ -6,6 +6,8 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include "export/id_table.h"
+
 #include <functional>
 #include <set>
 #include <string>
@@ -15,7 +17,7 @@ LIBSBML_CPP_NAMESPACE_USE
 
 // The candidates that the formulas of the rules, initial assignments and kinetic laws use
 // as plain names, found in one walk over the model.
-std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const std::unordered_set<std::string>& candidates);
+std::unordered_set<std::string> modelMathNamesAmong(const Model* model, const IdSet& candidates);
 
 // Calls visit for every species reference of the model: reaction by reaction in model
 // order (the number of reactions is read again at each step), reactants then products.

@@ -1,0 +1,127 @@
+// A table from identifiers to values, for the lookups that the passes make once or more
+// per element of a model.
+//
+// The entries stand in one array in the order they were entered, and a second, small
+// array of slots (open addressing, linear probing) holds each entry's position and hash,
+// so that a lookup reads one or two neighbouring slots and then its entry. A node-based
+// std::unordered_map follows a chain of nodes allocated one by one; in a large model those
+// nodes end up spread over the whole heap among the document's objects, and each lookup
+// then waits on memory several times.
+//
+// It offers the part of std::unordered_map's interface that the passes use: find, count,
+// emplace (which keeps the value already entered under a key), operator[], size, empty,
+// reserve and iteration over the entries (first: the key, second: the value). An IdSet is
+// a table whose values mean nothing, filled with insert.
+#ifndef VELKOR_EXPORT_ID_TABLE_H
+#define VELKOR_EXPORT_ID_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+template <typename Value>
+struct IdEntry {
+    std::string first;
+    Value second;
+};
+
+template <typename Value>
+class IdTable {
+public:
+    using Entry = IdEntry<Value>;
+    using iterator = typename std::vector<Entry>::iterator;
+    using const_iterator = typename std::vector<Entry>::const_iterator;
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+    // Room for n entries without growing.
+    void reserve(std::size_t n) {
+        entries_.reserve(n);
+        std::size_t capacity = 16;
+        while (capacity < 2 * n) capacity *= 2;
+        if (capacity > slots_.size()) rehash(capacity);
+    }
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    iterator find(const std::string& key) {
+        const std::size_t position = lookup(key, hashOf(key)).position;
+        return position == absent ? end() : begin() + position;
+    }
+    const_iterator find(const std::string& key) const {
+        const std::size_t position = lookup(key, hashOf(key)).position;
+        return position == absent ? end() : begin() + position;
+    }
+    std::size_t count(const std::string& key) const { return find(key) != end() ? 1 : 0; }
+
+    // The entry of the key and whether it is new; an entry already there keeps its value.
+    std::pair<iterator, bool> emplace(const std::string& key, Value value) {
+        const uint32_t hash = hashOf(key);
+        Found found = lookup(key, hash);
+        if (found.position != absent) return {begin() + found.position, false};
+        if (2 * (entries_.size() + 1) > slots_.size()) {
+            rehash(slots_.empty() ? 16 : 2 * slots_.size());
+            found = lookup(key, hash);
+        }
+        slots_[found.slot] = {static_cast<uint32_t>(entries_.size() + 1), hash};
+        entries_.push_back({key, std::move(value)});
+        return {end() - 1, true};
+    }
+
+    Value& operator[](const std::string& key) { return emplace(key, Value()).first->second; }
+    std::pair<iterator, bool> insert(const std::string& key) { return emplace(key, Value()); }
+
+private:
+    struct Slot {
+        uint32_t entry = 0;  // the entry's position + 1; 0: empty
+        uint32_t hash = 0;
+    };
+    static const std::size_t absent = static_cast<std::size_t>(-1);
+
+    // Where a key's entry is (absent: nowhere), and the slot that holds or would hold it.
+    struct Found {
+        std::size_t position;
+        std::size_t slot;
+    };
+
+    static uint32_t hashOf(const std::string& key) {
+        const std::size_t hash = std::hash<std::string>()(key);
+        return static_cast<uint32_t>(hash ^ (hash >> 32));
+    }
+
+    Found lookup(const std::string& key, uint32_t hash) const {
+        if (slots_.empty()) return {absent, 0};
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t n = hash & mask;; n = (n + 1) & mask) {
+            const Slot& slot = slots_[n];
+            if (slot.entry == 0) return {absent, n};
+            if (slot.hash == hash && entries_[slot.entry - 1].first == key) return {slot.entry - 1, n};
+        }
+    }
+
+    void rehash(std::size_t capacity) {
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
+        const std::size_t mask = capacity - 1;
+        for (const Slot& slot : old) {
+            if (slot.entry == 0) continue;
+            std::size_t n = slot.hash & mask;
+            while (slots_[n].entry != 0) n = (n + 1) & mask;
+            slots_[n] = slot;
+        }
+    }
+
+    std::vector<Entry> entries_;  // in the order entered
+    std::vector<Slot> slots_;     // a power of two of them, at most half in use
+};
+
+using IdSet = IdTable<bool>;
+
+#endif
