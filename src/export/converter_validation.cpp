@@ -141,7 +141,7 @@ private:
         for (const auto& entry : keyed) kinds[keyOf(entry)] |= kind;
     }
     template <typename Value>
-    static const std::string& keyOf(const IdEntry<Value>& entry) { return entry.first; }
+    static const std::string& keyOf(const FlatEntry<std::string, Value>& entry) { return entry.first; }
 };
 
 // ---- The checks made here ------------------------------------------------------------

@@ -1,5 +1,5 @@
-// A table from identifiers to values, for the lookups that the passes make once or more
-// per element of a model.
+// Tables from identifiers (or elements) to values, for the lookups that the passes make
+// once or more per element of a model.
 //
 // The entries stand in one array in the order they were entered, and a second, small
 // array of slots (open addressing, linear probing) holds each entry's position and hash,
@@ -10,8 +10,9 @@
 //
 // It offers the part of std::unordered_map's interface that the passes use: find, count,
 // emplace (which keeps the value already entered under a key), operator[], size, empty,
-// reserve and iteration over the entries (first: the key, second: the value). An IdSet is
-// a table whose values mean nothing, filled with insert.
+// reserve and iteration over the entries (first: the key, second: the value). An IdTable
+// is keyed by identifiers; an IdSet or an ElementSet is a table of identifiers or of
+// elements whose values mean nothing, filled with insert.
 #ifndef VELKOR_EXPORT_ID_TABLE_H
 #define VELKOR_EXPORT_ID_TABLE_H
 
@@ -22,16 +23,28 @@
 #include <utility>
 #include <vector>
 
-template <typename Value>
-struct IdEntry {
-    std::string first;
+template <typename Key, typename Value>
+struct FlatEntry {
+    Key first;
     Value second;
 };
 
-template <typename Value>
-class IdTable {
+// The 32 bits of a key's hash that the tables use: an identifier's as the standard library
+// hashes it, an element's address mixed so that the zero bits of its alignment do not
+// crowd the slots.
+inline uint32_t flatHash(const std::string& key) {
+    const std::size_t hash = std::hash<std::string>()(key);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+template <typename Element>
+inline uint32_t flatHash(const Element* key) {
+    return static_cast<uint32_t>((reinterpret_cast<std::uintptr_t>(key) * UINT64_C(0x9E3779B97F4A7C15)) >> 32);
+}
+
+template <typename Key, typename Value>
+class FlatTable {
 public:
-    using Entry = IdEntry<Value>;
+    using Entry = FlatEntry<Key, Value>;
     using iterator = typename std::vector<Entry>::iterator;
     using const_iterator = typename std::vector<Entry>::const_iterator;
 
@@ -51,19 +64,19 @@ public:
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
 
-    iterator find(const std::string& key) {
-        const std::size_t position = lookup(key, hashOf(key)).position;
+    iterator find(const Key& key) {
+        const std::size_t position = lookup(key, flatHash(key)).position;
         return position == absent ? end() : begin() + position;
     }
-    const_iterator find(const std::string& key) const {
-        const std::size_t position = lookup(key, hashOf(key)).position;
+    const_iterator find(const Key& key) const {
+        const std::size_t position = lookup(key, flatHash(key)).position;
         return position == absent ? end() : begin() + position;
     }
-    std::size_t count(const std::string& key) const { return find(key) != end() ? 1 : 0; }
+    std::size_t count(const Key& key) const { return find(key) != end() ? 1 : 0; }
 
     // The entry of the key and whether it is new; an entry already there keeps its value.
-    std::pair<iterator, bool> emplace(const std::string& key, Value value) {
-        const uint32_t hash = hashOf(key);
+    std::pair<iterator, bool> emplace(const Key& key, Value value) {
+        const uint32_t hash = flatHash(key);
         Found found = lookup(key, hash);
         if (found.position != absent) return {begin() + found.position, false};
         if (2 * (entries_.size() + 1) > slots_.size()) {
@@ -75,8 +88,8 @@ public:
         return {end() - 1, true};
     }
 
-    Value& operator[](const std::string& key) { return emplace(key, Value()).first->second; }
-    std::pair<iterator, bool> insert(const std::string& key) { return emplace(key, Value()); }
+    Value& operator[](const Key& key) { return emplace(key, Value()).first->second; }
+    std::pair<iterator, bool> insert(const Key& key) { return emplace(key, Value()); }
 
 private:
     struct Slot {
@@ -91,12 +104,7 @@ private:
         std::size_t slot;
     };
 
-    static uint32_t hashOf(const std::string& key) {
-        const std::size_t hash = std::hash<std::string>()(key);
-        return static_cast<uint32_t>(hash ^ (hash >> 32));
-    }
-
-    Found lookup(const std::string& key, uint32_t hash) const {
+    Found lookup(const Key& key, uint32_t hash) const {
         if (slots_.empty()) return {absent, 0};
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t n = hash & mask;; n = (n + 1) & mask) {
@@ -122,6 +130,10 @@ private:
     std::vector<Slot> slots_;     // a power of two of them, at most half in use
 };
 
+template <typename Value>
+using IdTable = FlatTable<std::string, Value>;
 using IdSet = IdTable<bool>;
+template <typename Element>
+using ElementSet = FlatTable<const Element*, bool>;
 
 #endif

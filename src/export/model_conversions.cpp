@@ -57,7 +57,7 @@ bool promoteLocalParameters(Model* model) {
     IdSet parameterIds;
     for (unsigned int n = 0; n < model->getNumParameters(); ++n) parameterIds.insert(model->getParameter(n)->getId());
     IdSet newIds;
-    std::unordered_set<const SBase*> promotedParameters;
+    ElementSet<SBase> promotedParameters;
     for (unsigned int r = 0; r < model->getNumReactions(); ++r) {
         Reaction* reaction = model->getReaction(r);
         if (!reaction->isSetKineticLaw()) continue;
@@ -231,7 +231,7 @@ public:
     // as its terms are made: the terms and rules that follow take the memory it held while
     // that memory is still at hand. A model that fails here is left to libSBML's
     // converters, which read it again.
-    bool run(std::unordered_set<const SBase*>& expandedRules) {
+    bool run(ElementSet<SBase>& expandedRules) {
         ListOfReactions* list = model_->getListOfReactions();
         std::vector<std::unique_ptr<Reaction>> reactions;
         reactions.reserve(list->size());
@@ -285,7 +285,7 @@ private:
     };
 
     bool addTerm(Reaction* reaction, bool lawWellFormed, const std::string& speciesId, bool isReactant,
-                 bool takesRate, std::unordered_set<const SBase*>& expandedRules) {
+                 bool takesRate, ElementSet<SBase>& expandedRules) {
         Species* species = findFirst(species_, speciesId);
         if (species == nullptr) return false;
         Compartment* compartment = findFirst(compartments_, species->getCompartment());
@@ -358,7 +358,7 @@ private:
     // takes the species' first term, and every further term is added to the rule's
     // formula, (formula) + term. Rules are made in the order of their first terms. With the
     // laws' calls expanded, the new rules made of laws alone are noted in expandedRules.
-    bool sumIntoRateRule(Term& term, std::unordered_set<const SBase*>& expandedRules) {
+    bool sumIntoRateRule(Term& term, ElementSet<SBase>& expandedRules) {
         if (term.species->getBoundaryCondition()) return true;
         auto existing = sumOf_.find(term.species);
         if (existing != sumOf_.end()) {
@@ -421,7 +421,7 @@ private:
     FirstById<InitialAssignment> initialAssignments_;  // by symbol
     FirstById<Rule> rules_;                            // by variable
     std::vector<Sum> sums_;                             // in the order of the rules
-    std::unordered_map<const Species*, size_t> sumOf_;  // the sum of each species' rule
+    FlatTable<const Species*, size_t> sumOf_;  // the sum of each species' rule
 };
 
 // The calls in a kinetic law are expanded before the law is copied into the rate rules

@@ -16,8 +16,9 @@
 
 #include <sbml/SBMLTypes.h>
 
+#include "export/id_table.h"
+
 #include <string>
-#include <unordered_set>
 
 LIBSBML_CPP_NAMESPACE_USE
 
@@ -34,7 +35,7 @@ struct DirectNotes {
     // Set by reaction replacement, which then expands the calls of every kinetic law
     // before the law makes terms: the rate rules it made of such terms alone (with
     // stoichiometries that are numbers), in which the expansion has nothing left to do.
-    std::unordered_set<const SBase*> expandedRateRules;
+    ElementSet<SBase> expandedRateRules;
 };
 
 // Performs the conversion that the option names as libSBML's converter does once the
