@@ -78,9 +78,8 @@ struct ModelLookups {
                 for (unsigned int n = 0; n < list->size(); ++n) {
                     const SpeciesReference* reference = static_cast<const SpeciesReference*>(list->get(n));
                     for (const std::string* key : {&reference->getId(), &reference->getSpecies()}) {
-                        // the first reference of each key; most keys come again (a species
-                        // in many reactions, the empty identifier), found without a new entry
-                        if (speciesReferences.count(*key) == 0) speciesReferences.emplace(*key, reference);
+                        // the first reference of each key (emplace keeps the first)
+                        speciesReferences.emplace(*key, reference);
                     }
                     speciesReferenceIds.insert(reference->getIdAttribute());
                 }

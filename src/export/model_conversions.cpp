@@ -420,8 +420,8 @@ private:
     FirstById<Compartment> compartments_;
     FirstById<InitialAssignment> initialAssignments_;  // by symbol
     FirstById<Rule> rules_;                            // by variable
-    std::vector<Sum> sums_;                             // in the order of the rules
-    FlatTable<const Species*, size_t> sumOf_;  // the sum of each species' rule
+    std::vector<Sum> sums_;                            // in the order of the rules
+    FlatTable<const Species*, size_t> sumOf_;          // the sum of each species' rule
 };
 
 // The calls in a kinetic law are expanded before the law is copied into the rate rules

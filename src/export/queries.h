@@ -17,7 +17,6 @@
 #include <map>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -62,7 +61,7 @@ struct VariableRules {
 
 // The model's rules and compartments by identifier, gathered in one walk.
 struct ModelIndex {
-    IdTable<VariableRules> rules;  // by variable; every entry has a first rule
+    IdTable<VariableRules> rules;              // by variable; every entry has a first rule
     IdTable<const Compartment*> compartments;  // first with each id
     // Filled only for a writer that writes the DAE form: the compartments and parameters
     // that algebraic rules fix, each with the index of its rule among all rules. They are
