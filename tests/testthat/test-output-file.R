@@ -166,6 +166,26 @@ test_that("a FIFO is written straight into for its reader, waiting while it read
   }
 })
 
+test_that("R's output redirected to a file and named as /dev/stdout gets the model after what it holds", {
+  skip_on_os("windows")
+  skip_if_not(file.exists("/dev/stdout") && dir.exists("/proc/self/fd"), "no /dev/stdout through /proc here")
+  dir <- tempfile("out")
+  dir.create(dir)
+  model <- file.path(dir, "model.R")
+  expect_identical(run_conversion(plain_input, model)$error, NA_character_)
+  script <- file.path(dir, "convert.R")
+  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+               "suppressPackageStartupMessages(library(velkor))",
+               "cat('before\\n')",
+               sprintf("invisible(capture.output(convertReactions(%s, '/dev/stdout', 'R')))", deparse(plain_input)),
+               "cat('after\\n')"), script)
+  log <- file.path(dir, "log")
+  status <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(script)), stdout = log, stderr = FALSE)
+  expect_identical(status, 0L)
+  expect_identical(readLines(log), c("before", readLines(model), "after"))
+  expect_identical(sort(list.files(dir, all.files = TRUE, no.. = TRUE)), c("convert.R", "log", "model.R"))
+})
+
 test_that("the warnings come before the error of an unwritable path", {
   output <- file.path(tempfile("missing"), "model.R")
   result <- convert_sbml_to_r(warning_model, output)
