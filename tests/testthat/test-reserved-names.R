@@ -16,7 +16,19 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "M_PI", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
     list("parameter", "massbalances", c("Julia", "julia")),
     list("parameter", "y", c("MATLAB", "matlab", "ubiquity", "Ubiquity")),
-    list("species", "N", c("ubiquity", "Ubiquity"))
+    list("species", "N", c("ubiquity", "Ubiquity")),
+    # names of C's math header: macros break every C target, functions and the like only
+    # mrgsolve's C++, where they are declared in the global namespace; special functions such
+    # as beta are not
+    list("parameter", "true", setdiff(formats, c("R", "deSolve"))),
+    list("parameter", "FP_NAN", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "isnan", c("nlmixr2", "rxode2", "mrgsolve")),
+    list("parameter", "M_LN2l", "mrgsolve"),
+    list("parameter", "gamma", "mrgsolve"),
+    list("parameter", "y0", c("mrgsolve", "MATLAB", "matlab")),
+    list("parameter", "significand", "mrgsolve"),
+    list("parameter", "float_t", "mrgsolve"),
+    list("parameter", "beta", character())
   )
   for (case in cases) {
     kind <- case[[1]]
@@ -65,6 +77,34 @@ test_that("identifiers that a target cannot take for their underscores or its ow
         sprintf("Renamed %s to %s: the name is reserved in %s.", id, expected_id, format)
       } else character(), info = paste(id, format))
     }
+  }
+})
+
+test_that("the nlmixr2 file names no macro of C's math header, which rxode2's generated C would expand", {
+  # the macros as the C compiler of R defines them here, without those that begin with "_"
+  compiler <- strsplit(trimws(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CC"), stdout = TRUE)), " +")[[1]]
+  skip_if(!nzchar(Sys.which(compiler[1])), "R's C compiler is not at hand")
+  definitions <- suppressWarnings(system2(compiler[1], c(compiler[-1], "-E", "-dM", "-x", "c", "-"),
+                                          input = c("#include <math.h>", "#include <stdbool.h>"), stdout = TRUE))
+  skip_if(!is.null(attr(definitions, "status")), "R's C compiler does not list the macros")
+  macros <- sort(unique(sub("^#define ([A-Za-z]\\w*).*$", "\\1", grep("^#define [A-Za-z]", definitions, value = TRUE))))
+  expect_true(all(c("true", "false", "NAN", "INFINITY", "HUGE_VAL", "M_PI", "isnan") %in% macros))
+  # a parameter of each name, all of them in the rate of S
+  model <- sbml_model(
+    compartments = compartment_xml("C"), species = species_xml("S"),
+    parameters = paste(vapply(macros, parameter_xml, ""), collapse = ""),
+    rules = rate_rule_xml("S", apply_ml("times", cn(-1), ci("S"), apply_ml("plus", paste(ci(macros), collapse = "")))))
+  for (format in c("nlmixr2", "rxode2")) {
+    result <- convert_sbml_text(model, format)
+    expect_equal(result$error, NA_character_)
+    expect_equal(grep("^Renamed ", result$console, value = TRUE),
+                 sprintf("Renamed %s to %s_: the name is reserved in %s.", macros, macros, format))
+    names <- unique(unlist(regmatches(result$text, gregexpr("[A-Za-z_][A-Za-z0-9_]*", result$text))))
+    expect_equal(intersect(names, macros), character())
+    assigned <- sub("^ +(\\S+) <- .*$", "\\1", grep("^ +\\S+ <- ", strsplit(result$text, "\n")[[1]], value = TRUE))
+    parameters <- setdiff(assigned, c("C", "S(0)", "d/dt(S)"))
+    expect_true(all(grepl("^[A-Za-z][A-Za-z0-9_]*$", parameters)))
+    expect_setequal(parameters, paste0(macros, "_"))
   }
 })
 
