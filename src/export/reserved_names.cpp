@@ -2,11 +2,15 @@
 
 #include "export/conversion.h"
 #include "export/model_elements.h"
+#include "export/queries.h"
 
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -249,34 +253,55 @@ const char* const ubiquityWords[] = {
 // values that are assigned and never read.
 enum class UnderscoreNames { Accepted, NoLeadingUnderscore, NotOnlyUnderscores };
 
-// Which tables each format reserves, how it takes underscores, and the beginning of the
-// names that the target keeps for itself (ubiquity's SIMINT_...), if any; the first format
-// that matches exactly decides.
+// A name that the generated file makes of one of the model's: prefix + name + suffix.
+struct DerivedName {
+    const char* prefix;
+    const char* suffix;
+};
+
+// What mrgsolve defines for each compartment of $CMT: its number, bioavailability, infusion
+// rate and duration, and lag time (N_, F_, R_, D_ and ALAG_ before the name, which mrgsolve
+// refuses as model names), its derivative (dxdt_) and its initial value (_0 after the name).
+const DerivedName mrgsolveCompartmentNames[] = {
+    {"N_", ""}, {"F_", ""}, {"R_", ""}, {"D_", ""}, {"ALAG_", ""}, {"dxdt_", ""}, {"", "_0"},
+    {nullptr, nullptr}};
+
+// The output that the generated ubiquity file names after each state and each
+// assignment-rule variable.
+const DerivedName ubiquityOutputNames[] = {{"", "_out"}, {nullptr, nullptr}};
+
+// Which tables each format reserves, how it takes underscores, the beginning of the names
+// that the target keeps for itself (ubiquity's SIMINT_...), if any, and the names that the
+// generated file makes of each state (the state species and the other states, as the
+// writers lay them out) and of each assignment-rule variable, if any; the first format that
+// matches exactly decides.
 struct FormatWords {
     const char* format;
     const char* const* tables[8];
     UnderscoreNames underscores;
     const char* reservedPrefix;
+    const DerivedName* stateNames;
+    const DerivedName* variableNames;
 };
 
 const FormatWords formatWords[] = {
-    {"R", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"deSolve", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
+    {"R", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"deSolve", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"nlmixr2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
-     nullptr},
+     nullptr, nullptr, nullptr},
     {"rxode2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
-     nullptr},
+     nullptr, nullptr, nullptr},
     {"mrgsolve",
      {rWords, cppWords, mathFunctionWords, cMathConstants, cMathMacroFunctions, gnuMathMacros, mathLibraryNames},
-     UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"MATLAB", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"matlab", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"Julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr},
-    {"julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr},
+     UnderscoreNames::NoLeadingUnderscore, nullptr, mrgsolveCompartmentNames, nullptr},
+    {"MATLAB", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"matlab", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"Julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
+    {"julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
     {"ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
-     UnderscoreNames::NoLeadingUnderscore, "SIMINT_"},
+     UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
     {"Ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
-     UnderscoreNames::NoLeadingUnderscore, "SIMINT_"},
+     UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
 };
 
 const FormatWords* formatEntry(const std::string& format) {
@@ -317,6 +342,60 @@ bool isRenamedKind(int typeCode) {
            typeCode == SBML_SPECIES_REFERENCE;
 }
 
+// The names of the model that the format's generated file makes names of, under their
+// current identifiers: the states, as the writers lay them out, and the assignment-rule
+// variables, each with the names made of it.
+class DerivingNames {
+public:
+    DerivingNames(const Model* model, const FormatWords& entry) {
+        if (entry.stateNames != nullptr) {
+            const ModelIndex index = indexModel(model);
+            for (uint32_t i : speciesWithoutAssignmentRule(model, index)) {
+                add(model->getSpecies(i)->getIdAttribute(), entry.stateNames);
+            }
+            for (const RateState& state : collectRateStates(model, index)) add(state.id, entry.stateNames);
+        }
+        if (entry.variableNames != nullptr) {
+            for (const std::string& id : assignmentRuleVariables(model)) add(id, entry.variableNames);
+        }
+    }
+
+    // Whether the file makes the name id of one of the names.
+    bool derives(const std::string& id) const {
+        for (const DerivedName* table : tables_) {
+            for (const DerivedName* made = table; made->prefix != nullptr; ++made) {
+                const std::size_t prefix = std::strlen(made->prefix);
+                const std::size_t suffix = std::strlen(made->suffix);
+                if (id.size() <= prefix + suffix || id.compare(0, prefix, made->prefix) != 0 ||
+                    id.compare(id.size() - suffix, suffix, made->suffix) != 0) {
+                    continue;
+                }
+                const auto found = names_.find(id.substr(prefix, id.size() - prefix - suffix));
+                if (found != names_.end() && found->second == table) return true;
+            }
+        }
+        return false;
+    }
+
+    // The name id is called newId from now on.
+    void rename(const std::string& id, const std::string& newId) {
+        const auto found = names_.find(id);
+        if (found == names_.end()) return;
+        const DerivedName* made = found->second;
+        names_.erase(found);
+        names_.emplace(newId, made);
+    }
+
+private:
+    void add(const std::string& id, const DerivedName* made) {
+        names_.emplace(id, made);
+        if (std::find(tables_.begin(), tables_.end(), made) == tables_.end()) tables_.push_back(made);
+    }
+
+    std::unordered_map<std::string, const DerivedName*> names_;  // each name's table of the names made of it
+    std::vector<const DerivedName*> tables_;
+};
+
 }  // namespace
 
 void addReservedWords(std::set<std::string>& words, const char* const* table) {
@@ -338,15 +417,17 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     const FormatWords* entry = formatEntry(format);
     if (entry == nullptr) return;
     const std::set<std::string> reserved = reservedWordsFor(format);
+    DerivingNames deriving(model, *entry);
 
-    auto needsNewName = [&](const SBase* item) {
-        if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) return false;
+    auto renamedKind = [](const SBase* item) { return isRenamedKind(item->getTypeCode()) && item->isSetIdAttribute(); };
+    auto reservedOrRefused = [&](const SBase* item) {
         const std::string& id = item->getIdAttribute();
-        return reserved.count(id) > 0 || refusedForForm(id, *entry);
+        return renamedKind(item) && (reserved.count(id) > 0 || refusedForForm(id, *entry));
     };
+    auto derived = [&](const SBase* item) { return renamedKind(item) && deriving.derives(item->getIdAttribute()); };
     auto anyNeedsNewName = [&](const ListOf* list) {
         for (unsigned int n = 0; n < list->size(); ++n) {
-            if (needsNewName(list->get(n))) return true;
+            if (reservedOrRefused(list->get(n)) || derived(list->get(n))) return true;
         }
         return false;
     };
@@ -366,9 +447,9 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     const std::vector<SBase*> elements = allElements(model);
     std::vector<SBase*> renamed;
     for (SBase* item : elements) {
-        if (needsNewName(item)) renamed.push_back(item);
+        if (reservedOrRefused(item)) renamed.push_back(item);
     }
-    if (renamed.empty()) return;
+    if (renamed.empty() && std::none_of(elements.begin(), elements.end(), derived)) return;
 
     std::unordered_set<std::string> used;
     used.reserve(elements.size());
@@ -376,17 +457,42 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
         if (item->isSetIdAttribute()) used.insert(item->getIdAttribute());
     }
 
-    std::vector<std::pair<std::string, std::string>> renames;
+    // The identifier that each renamed element had before it was first renamed.
+    std::unordered_map<const SBase*, std::string> formerId;
+    auto giveNewName = [&](SBase* item, std::string newId) {
+        while (used.count(newId) != 0 || reserved.count(newId) != 0 || deriving.derives(newId)) newId += "_";
+        used.insert(newId);
+        formerId.emplace(item, item->getIdAttribute());
+        deriving.rename(item->getIdAttribute(), newId);
+        item->setIdAttribute(newId);
+    };
     for (SBase* item : renamed) {
         const std::string oldId = item->getIdAttribute();
-        std::string newId = firstNewName(oldId, refusedForForm(oldId, *entry));
-        while (used.count(newId) != 0 || reserved.count(newId) != 0) newId += "_";
-        used.insert(newId);
-        item->setIdAttribute(newId);
-        renames.emplace_back(oldId, newId);
+        giveNewName(item, firstNewName(oldId, refusedForForm(oldId, *entry)));
+    }
+    // Then the identifiers that equal a name that the file makes of another, as that one is
+    // named now. Such an identifier may be a state itself, whose new name makes new names;
+    // a made name is longer than the one it is made of, so the shorter identifiers go first,
+    // and each is asked again when its turn comes.
+    for (std::vector<SBase*> colliding;;) {
+        colliding.clear();
+        std::copy_if(elements.begin(), elements.end(), std::back_inserter(colliding), derived);
+        if (colliding.empty()) break;
+        std::stable_sort(colliding.begin(), colliding.end(), [](const SBase* a, const SBase* b) {
+            return a->getIdAttribute().size() < b->getIdAttribute().size();
+        });
+        for (SBase* item : colliding) {
+            if (derived(item)) giveNewName(item, item->getIdAttribute() + "_");
+        }
     }
 
-    // References follow only once every element carries its new identifier.
+    // The renames in the order of the elements. References follow only once every element
+    // carries its new identifier.
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const SBase* item : elements) {
+        const auto former = formerId.find(item);
+        if (former != formerId.end()) renames.emplace_back(former->second, item->getIdAttribute());
+    }
     std::vector<SBase*> referring{model};
     referring.insert(referring.end(), elements.begin(), elements.end());
     renameReferences(referring, renames);

@@ -80,6 +80,45 @@ test_that("identifiers that a target cannot take for their underscores or its ow
   }
 })
 
+test_that("identifiers equal to a name that the mrgsolve or ubiquity file makes of a state or variable are renamed", {
+  h <- export_harness()
+  made_names <- function(prefixes, suffixes, id) c(paste0(prefixes, id), paste0(id, suffixes))
+  mrgsolve_made <- function(id) made_names(c("N_", "F_", "R_", "D_", "ALAG_", "dxdt_"), "_0", id)
+  rename_lines <- function(old, new, format) sprintf("Renamed %s to %s: the name is reserved in %s.", old, new, format)
+  # P is a state species, B follows an assignment rule and g a rate rule: mrgsolve makes names
+  # of the states P and g, ubiquity names an output after each of P, g and B
+  model <- sbml_model(
+    compartments = compartment_xml("C"),
+    species = paste0(species_xml("P"), species_xml("B")),
+    parameters = paste0(parameter_xml("g", constant = FALSE),
+                        paste(vapply(c(mrgsolve_made("P"), "N_B", "D_g", "P_out", "B_out", "g_out", "Q_P"),
+                                     parameter_xml, ""), collapse = "")),
+    rules = paste0(assignment_rule_xml("B", ci("g")), rate_rule_xml("g", cn(1))))
+  renamed <- list(mrgsolve = c(mrgsolve_made("P"), "D_g"), ubiquity = c("P_out", "B_out", "g_out"))
+  for (format in c(formats, "r")) {
+    old <- if (tolower(format) %in% names(renamed)) renamed[[tolower(format)]] else character()
+    new <- sub("$", "_", old)
+    lines <- capture.output(result <- h$renameInModel(model, format))
+    expect_equal(lines, rename_lines(old, new, format), info = format)
+    expect_equal(result$renameMap[sort(names(result$renameMap))], stats::setNames(old, new)[sort(new)], info = format)
+  }
+
+  # The made names follow the renames: the species if becomes if_, so N_if stays and N_if_
+  # moves on. The species N_A is a state whose name mrgsolve makes of the species A: it
+  # becomes N_A_, and N_N_A, made of N_A before, stays.
+  model <- sbml_model(
+    compartments = compartment_xml("C"),
+    species = paste0(species_xml("if"), species_xml("A"), species_xml("N_A")),
+    parameters = paste0(parameter_xml("N_if"), parameter_xml("N_if_"), parameter_xml("N_N_A"),
+                        parameter_xml("if_out"), parameter_xml("if__out")))
+  lines <- capture.output(result <- h$renameInModel(model, "mrgsolve"))
+  expect_equal(lines, rename_lines(c("if", "N_A", "N_if_"), c("if_", "N_A_", "N_if__"), "mrgsolve"))
+  expect_equal(result$ids, c("compartment C", "species if_", "species A", "species N_A_", "parameter N_if",
+                             "parameter N_if__", "parameter N_N_A", "parameter if_out", "parameter if__out"))
+  lines <- capture.output(result <- h$renameInModel(model, "ubiquity"))
+  expect_equal(lines, rename_lines(c("if", "if__out"), c("if_", "if__out_"), "ubiquity"))
+})
+
 test_that("the nlmixr2 file names no macro of C's math header, which rxode2's generated C would expand", {
   # the macros as the C compiler of R defines them here, without those that begin with "_"
   compiler <- strsplit(trimws(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CC"), stdout = TRUE)), " +")[[1]]
