@@ -2,11 +2,15 @@
 
 #include "export/conversion.h"
 #include "export/model_elements.h"
+#include "export/queries.h"
 
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -80,6 +84,155 @@ const char* const mathFunctionWords[] = {
     "max", "min",
     nullptr};
 
+// The macros that C's <math.h> and <stdbool.h> define and the compiler predefines, as gcc
+// 12 sees them with glibc 2.36 (Debian 12) in its default mode, each table sorted in byte
+// order; names that begin with "_" are left out, as no target takes them anyway. Taken with
+//   printf '#include <math.h>\n#include <stdbool.h>\n' | gcc -E -dM -x c -
+// A variable of one of these names does not compile. First the object-like macros:
+const char* const cMathConstants[] = {
+    "FP_ILOGB0", "FP_ILOGBNAN", "FP_INFINITE", "FP_NAN", "FP_NORMAL", "FP_SUBNORMAL", "FP_ZERO", "HUGE_VAL",
+    "HUGE_VALF", "HUGE_VALL", "INFINITY", "MATH_ERREXCEPT", "MATH_ERRNO", "M_1_PI", "M_2_PI", "M_2_SQRTPI",
+    "M_E", "M_LN10", "M_LN2", "M_LOG10E", "M_LOG2E", "M_PI", "M_PI_2", "M_PI_4", "M_SQRT1_2", "M_SQRT2",
+    "NAN", "bool", "false", "linux", "math_errhandling", "true", "unix",
+    nullptr};
+
+// then the function-like ones (in C++, functions of the global namespace).
+const char* const cMathMacroFunctions[] = {
+    "fpclassify", "isfinite", "isgreater", "isgreaterequal", "isinf", "isless", "islessequal",
+    "islessgreater", "isnan", "isnormal", "isunordered", "signbit",
+    nullptr};
+
+// The further macros of the same headers when _GNU_SOURCE is defined, as g++ always does:
+// the same command with -D_GNU_SOURCE, less the two tables above.
+const char* const gnuMathMacros[] = {
+    "FP_INT_DOWNWARD", "FP_INT_TONEAREST", "FP_INT_TONEARESTFROMZERO", "FP_INT_TOWARDZERO", "FP_INT_UPWARD",
+    "FP_LLOGB0", "FP_LLOGBNAN", "HUGE_VAL_F128", "HUGE_VAL_F32", "HUGE_VAL_F32X", "HUGE_VAL_F64",
+    "HUGE_VAL_F64X", "MAXFLOAT", "M_1_PIf", "M_1_PIf128", "M_1_PIf32", "M_1_PIf32x", "M_1_PIf64",
+    "M_1_PIf64x", "M_1_PIl", "M_2_PIf", "M_2_PIf128", "M_2_PIf32", "M_2_PIf32x", "M_2_PIf64", "M_2_PIf64x",
+    "M_2_PIl", "M_2_SQRTPIf", "M_2_SQRTPIf128", "M_2_SQRTPIf32", "M_2_SQRTPIf32x", "M_2_SQRTPIf64",
+    "M_2_SQRTPIf64x", "M_2_SQRTPIl", "M_Ef", "M_Ef128", "M_Ef32", "M_Ef32x", "M_Ef64", "M_Ef64x", "M_El",
+    "M_LN10f", "M_LN10f128", "M_LN10f32", "M_LN10f32x", "M_LN10f64", "M_LN10f64x", "M_LN10l", "M_LN2f",
+    "M_LN2f128", "M_LN2f32", "M_LN2f32x", "M_LN2f64", "M_LN2f64x", "M_LN2l", "M_LOG10Ef", "M_LOG10Ef128",
+    "M_LOG10Ef32", "M_LOG10Ef32x", "M_LOG10Ef64", "M_LOG10Ef64x", "M_LOG10El", "M_LOG2Ef", "M_LOG2Ef128",
+    "M_LOG2Ef32", "M_LOG2Ef32x", "M_LOG2Ef64", "M_LOG2Ef64x", "M_LOG2El", "M_PI_2f", "M_PI_2f128",
+    "M_PI_2f32", "M_PI_2f32x", "M_PI_2f64", "M_PI_2f64x", "M_PI_2l", "M_PI_4f", "M_PI_4f128", "M_PI_4f32",
+    "M_PI_4f32x", "M_PI_4f64", "M_PI_4f64x", "M_PI_4l", "M_PIf", "M_PIf128", "M_PIf32", "M_PIf32x", "M_PIf64",
+    "M_PIf64x", "M_PIl", "M_SQRT1_2f", "M_SQRT1_2f128", "M_SQRT1_2f32", "M_SQRT1_2f32x", "M_SQRT1_2f64",
+    "M_SQRT1_2f64x", "M_SQRT1_2l", "M_SQRT2f", "M_SQRT2f128", "M_SQRT2f32", "M_SQRT2f32x", "M_SQRT2f64",
+    "M_SQRT2f64x", "M_SQRT2l", "SNAN", "SNANF", "SNANF128", "SNANF32", "SNANF32X", "SNANF64", "SNANF64X",
+    "SNANL", "iscanonical", "iseqsig", "issignaling", "issubnormal", "iszero",
+    nullptr};
+
+// What glibc's <math.h> declares at file scope with _GNU_SOURCE, as g++ compiles it: its
+// functions (with the float, long double and _FloatN forms and the GNU extensions such as
+// gamma, j0 and y0), the variable signgam and the types float_t and double_t. Taken from the
+// extern declarations and typedefs of
+//   printf '#include <math.h>\n' | gcc -D_GNU_SOURCE -E -P -x c -
+// A variable of one of these names that C++ code declares outside a function (as mrgsolve
+// does with those of $MAIN and $ODE) makes every use of the name ambiguous.
+const char* const mathLibraryNames[] = {
+    "acos", "acosf", "acosf128", "acosf32", "acosf32x", "acosf64", "acosf64x", "acosh", "acoshf", "acoshf128",
+    "acoshf32", "acoshf32x", "acoshf64", "acoshf64x", "acoshl", "acosl", "asin", "asinf", "asinf128",
+    "asinf32", "asinf32x", "asinf64", "asinf64x", "asinh", "asinhf", "asinhf128", "asinhf32", "asinhf32x",
+    "asinhf64", "asinhf64x", "asinhl", "asinl", "atan", "atan2", "atan2f", "atan2f128", "atan2f32",
+    "atan2f32x", "atan2f64", "atan2f64x", "atan2l", "atanf", "atanf128", "atanf32", "atanf32x", "atanf64",
+    "atanf64x", "atanh", "atanhf", "atanhf128", "atanhf32", "atanhf32x", "atanhf64", "atanhf64x", "atanhl",
+    "atanl", "canonicalize", "canonicalizef", "canonicalizef128", "canonicalizef32", "canonicalizef32x",
+    "canonicalizef64", "canonicalizef64x", "canonicalizel", "cbrt", "cbrtf", "cbrtf128", "cbrtf32",
+    "cbrtf32x", "cbrtf64", "cbrtf64x", "cbrtl", "ceil", "ceilf", "ceilf128", "ceilf32", "ceilf32x", "ceilf64",
+    "ceilf64x", "ceill", "copysign", "copysignf", "copysignf128", "copysignf32", "copysignf32x",
+    "copysignf64", "copysignf64x", "copysignl", "cos", "cosf", "cosf128", "cosf32", "cosf32x", "cosf64",
+    "cosf64x", "cosh", "coshf", "coshf128", "coshf32", "coshf32x", "coshf64", "coshf64x", "coshl", "cosl",
+    "daddl", "ddivl", "dfmal", "dmull", "double_t", "drem", "dremf", "dreml", "dsqrtl", "dsubl", "erf",
+    "erfc", "erfcf", "erfcf128", "erfcf32", "erfcf32x", "erfcf64", "erfcf64x", "erfcl", "erff", "erff128",
+    "erff32", "erff32x", "erff64", "erff64x", "erfl", "exp", "exp10", "exp10f", "exp10f128", "exp10f32",
+    "exp10f32x", "exp10f64", "exp10f64x", "exp10l", "exp2", "exp2f", "exp2f128", "exp2f32", "exp2f32x",
+    "exp2f64", "exp2f64x", "exp2l", "expf", "expf128", "expf32", "expf32x", "expf64", "expf64x", "expl",
+    "expm1", "expm1f", "expm1f128", "expm1f32", "expm1f32x", "expm1f64", "expm1f64x", "expm1l", "f32addf128",
+    "f32addf32x", "f32addf64", "f32addf64x", "f32divf128", "f32divf32x", "f32divf64", "f32divf64x",
+    "f32fmaf128", "f32fmaf32x", "f32fmaf64", "f32fmaf64x", "f32mulf128", "f32mulf32x", "f32mulf64",
+    "f32mulf64x", "f32sqrtf128", "f32sqrtf32x", "f32sqrtf64", "f32sqrtf64x", "f32subf128", "f32subf32x",
+    "f32subf64", "f32subf64x", "f32xaddf128", "f32xaddf64", "f32xaddf64x", "f32xdivf128", "f32xdivf64",
+    "f32xdivf64x", "f32xfmaf128", "f32xfmaf64", "f32xfmaf64x", "f32xmulf128", "f32xmulf64", "f32xmulf64x",
+    "f32xsqrtf128", "f32xsqrtf64", "f32xsqrtf64x", "f32xsubf128", "f32xsubf64", "f32xsubf64x", "f64addf128",
+    "f64addf64x", "f64divf128", "f64divf64x", "f64fmaf128", "f64fmaf64x", "f64mulf128", "f64mulf64x",
+    "f64sqrtf128", "f64sqrtf64x", "f64subf128", "f64subf64x", "f64xaddf128", "f64xdivf128", "f64xfmaf128",
+    "f64xmulf128", "f64xsqrtf128", "f64xsubf128", "fabs", "fabsf", "fabsf128", "fabsf32", "fabsf32x",
+    "fabsf64", "fabsf64x", "fabsl", "fadd", "faddl", "fdim", "fdimf", "fdimf128", "fdimf32", "fdimf32x",
+    "fdimf64", "fdimf64x", "fdiml", "fdiv", "fdivl", "ffma", "ffmal", "finite", "finitef", "finitel",
+    "float_t", "floor", "floorf", "floorf128", "floorf32", "floorf32x", "floorf64", "floorf64x", "floorl",
+    "fma", "fmaf", "fmaf128", "fmaf32", "fmaf32x", "fmaf64", "fmaf64x", "fmal", "fmax", "fmaxf", "fmaxf128",
+    "fmaxf32", "fmaxf32x", "fmaxf64", "fmaxf64x", "fmaximum", "fmaximum_mag", "fmaximum_mag_num",
+    "fmaximum_mag_numf", "fmaximum_mag_numf128", "fmaximum_mag_numf32", "fmaximum_mag_numf32x",
+    "fmaximum_mag_numf64", "fmaximum_mag_numf64x", "fmaximum_mag_numl", "fmaximum_magf", "fmaximum_magf128",
+    "fmaximum_magf32", "fmaximum_magf32x", "fmaximum_magf64", "fmaximum_magf64x", "fmaximum_magl",
+    "fmaximum_num", "fmaximum_numf", "fmaximum_numf128", "fmaximum_numf32", "fmaximum_numf32x",
+    "fmaximum_numf64", "fmaximum_numf64x", "fmaximum_numl", "fmaximumf", "fmaximumf128", "fmaximumf32",
+    "fmaximumf32x", "fmaximumf64", "fmaximumf64x", "fmaximuml", "fmaxl", "fmaxmag", "fmaxmagf", "fmaxmagf128",
+    "fmaxmagf32", "fmaxmagf32x", "fmaxmagf64", "fmaxmagf64x", "fmaxmagl", "fmin", "fminf", "fminf128",
+    "fminf32", "fminf32x", "fminf64", "fminf64x", "fminimum", "fminimum_mag", "fminimum_mag_num",
+    "fminimum_mag_numf", "fminimum_mag_numf128", "fminimum_mag_numf32", "fminimum_mag_numf32x",
+    "fminimum_mag_numf64", "fminimum_mag_numf64x", "fminimum_mag_numl", "fminimum_magf", "fminimum_magf128",
+    "fminimum_magf32", "fminimum_magf32x", "fminimum_magf64", "fminimum_magf64x", "fminimum_magl",
+    "fminimum_num", "fminimum_numf", "fminimum_numf128", "fminimum_numf32", "fminimum_numf32x",
+    "fminimum_numf64", "fminimum_numf64x", "fminimum_numl", "fminimumf", "fminimumf128", "fminimumf32",
+    "fminimumf32x", "fminimumf64", "fminimumf64x", "fminimuml", "fminl", "fminmag", "fminmagf", "fminmagf128",
+    "fminmagf32", "fminmagf32x", "fminmagf64", "fminmagf64x", "fminmagl", "fmod", "fmodf", "fmodf128",
+    "fmodf32", "fmodf32x", "fmodf64", "fmodf64x", "fmodl", "fmul", "fmull", "frexp", "frexpf", "frexpf128",
+    "frexpf32", "frexpf32x", "frexpf64", "frexpf64x", "frexpl", "fromfp", "fromfpf", "fromfpf128",
+    "fromfpf32", "fromfpf32x", "fromfpf64", "fromfpf64x", "fromfpl", "fromfpx", "fromfpxf", "fromfpxf128",
+    "fromfpxf32", "fromfpxf32x", "fromfpxf64", "fromfpxf64x", "fromfpxl", "fsqrt", "fsqrtl", "fsub", "fsubl",
+    "gamma", "gammaf", "gammal", "getpayload", "getpayloadf", "getpayloadf128", "getpayloadf32",
+    "getpayloadf32x", "getpayloadf64", "getpayloadf64x", "getpayloadl", "hypot", "hypotf", "hypotf128",
+    "hypotf32", "hypotf32x", "hypotf64", "hypotf64x", "hypotl", "ilogb", "ilogbf", "ilogbf128", "ilogbf32",
+    "ilogbf32x", "ilogbf64", "ilogbf64x", "ilogbl", "isinf", "isinff", "isinfl", "isnan", "isnanf", "isnanl",
+    "j0", "j0f", "j0f128", "j0f32", "j0f32x", "j0f64", "j0f64x", "j0l", "j1", "j1f", "j1f128", "j1f32",
+    "j1f32x", "j1f64", "j1f64x", "j1l", "jn", "jnf", "jnf128", "jnf32", "jnf32x", "jnf64", "jnf64x", "jnl",
+    "ldexp", "ldexpf", "ldexpf128", "ldexpf32", "ldexpf32x", "ldexpf64", "ldexpf64x", "ldexpl", "lgamma",
+    "lgamma_r", "lgammaf", "lgammaf128", "lgammaf128_r", "lgammaf32", "lgammaf32_r", "lgammaf32x",
+    "lgammaf32x_r", "lgammaf64", "lgammaf64_r", "lgammaf64x", "lgammaf64x_r", "lgammaf_r", "lgammal",
+    "lgammal_r", "llogb", "llogbf", "llogbf128", "llogbf32", "llogbf32x", "llogbf64", "llogbf64x", "llogbl",
+    "log", "log10", "log10f", "log10f128", "log10f32", "log10f32x", "log10f64", "log10f64x", "log10l",
+    "log1p", "log1pf", "log1pf128", "log1pf32", "log1pf32x", "log1pf64", "log1pf64x", "log1pl", "log2",
+    "log2f", "log2f128", "log2f32", "log2f32x", "log2f64", "log2f64x", "log2l", "logb", "logbf", "logbf128",
+    "logbf32", "logbf32x", "logbf64", "logbf64x", "logbl", "logf", "logf128", "logf32", "logf32x", "logf64",
+    "logf64x", "logl", "lrint", "lrintf", "lrintf128", "lrintf32", "lrintf32x", "lrintf64", "lrintf64x",
+    "lrintl", "lround", "lroundf", "lroundf128", "lroundf32", "lroundf32x", "lroundf64", "lroundf64x",
+    "lroundl", "modf", "modff", "modff128", "modff32", "modff32x", "modff64", "modff64x", "modfl", "nan",
+    "nanf", "nanf128", "nanf32", "nanf32x", "nanf64", "nanf64x", "nanl", "nearbyint", "nearbyintf",
+    "nearbyintf128", "nearbyintf32", "nearbyintf32x", "nearbyintf64", "nearbyintf64x", "nearbyintl",
+    "nextafter", "nextafterf", "nextafterf128", "nextafterf32", "nextafterf32x", "nextafterf64",
+    "nextafterf64x", "nextafterl", "nextdown", "nextdownf", "nextdownf128", "nextdownf32", "nextdownf32x",
+    "nextdownf64", "nextdownf64x", "nextdownl", "nexttoward", "nexttowardf", "nexttowardl", "nextup",
+    "nextupf", "nextupf128", "nextupf32", "nextupf32x", "nextupf64", "nextupf64x", "nextupl", "pow", "powf",
+    "powf128", "powf32", "powf32x", "powf64", "powf64x", "powl", "remainder", "remainderf", "remainderf128",
+    "remainderf32", "remainderf32x", "remainderf64", "remainderf64x", "remainderl", "remquo", "remquof",
+    "remquof128", "remquof32", "remquof32x", "remquof64", "remquof64x", "remquol", "rint", "rintf",
+    "rintf128", "rintf32", "rintf32x", "rintf64", "rintf64x", "rintl", "round", "roundeven", "roundevenf",
+    "roundevenf128", "roundevenf32", "roundevenf32x", "roundevenf64", "roundevenf64x", "roundevenl", "roundf",
+    "roundf128", "roundf32", "roundf32x", "roundf64", "roundf64x", "roundl", "scalb", "scalbf", "scalbl",
+    "scalbln", "scalblnf", "scalblnf128", "scalblnf32", "scalblnf32x", "scalblnf64", "scalblnf64x",
+    "scalblnl", "scalbn", "scalbnf", "scalbnf128", "scalbnf32", "scalbnf32x", "scalbnf64", "scalbnf64x",
+    "scalbnl", "setpayload", "setpayloadf", "setpayloadf128", "setpayloadf32", "setpayloadf32x",
+    "setpayloadf64", "setpayloadf64x", "setpayloadl", "setpayloadsig", "setpayloadsigf", "setpayloadsigf128",
+    "setpayloadsigf32", "setpayloadsigf32x", "setpayloadsigf64", "setpayloadsigf64x", "setpayloadsigl",
+    "signgam", "significand", "significandf", "significandl", "sin", "sincos", "sincosf", "sincosf128",
+    "sincosf32", "sincosf32x", "sincosf64", "sincosf64x", "sincosl", "sinf", "sinf128", "sinf32", "sinf32x",
+    "sinf64", "sinf64x", "sinh", "sinhf", "sinhf128", "sinhf32", "sinhf32x", "sinhf64", "sinhf64x", "sinhl",
+    "sinl", "sqrt", "sqrtf", "sqrtf128", "sqrtf32", "sqrtf32x", "sqrtf64", "sqrtf64x", "sqrtl", "tan", "tanf",
+    "tanf128", "tanf32", "tanf32x", "tanf64", "tanf64x", "tanh", "tanhf", "tanhf128", "tanhf32", "tanhf32x",
+    "tanhf64", "tanhf64x", "tanhl", "tanl", "tgamma", "tgammaf", "tgammaf128", "tgammaf32", "tgammaf32x",
+    "tgammaf64", "tgammaf64x", "tgammal", "totalorder", "totalorderf", "totalorderf128", "totalorderf32",
+    "totalorderf32x", "totalorderf64", "totalorderf64x", "totalorderl", "totalordermag", "totalordermagf",
+    "totalordermagf128", "totalordermagf32", "totalordermagf32x", "totalordermagf64", "totalordermagf64x",
+    "totalordermagl", "trunc", "truncf", "truncf128", "truncf32", "truncf32x", "truncf64", "truncf64x",
+    "truncl", "ufromfp", "ufromfpf", "ufromfpf128", "ufromfpf32", "ufromfpf32x", "ufromfpf64", "ufromfpf64x",
+    "ufromfpl", "ufromfpx", "ufromfpxf", "ufromfpxf128", "ufromfpxf32", "ufromfpxf32x", "ufromfpxf64",
+    "ufromfpxf64x", "ufromfpxl", "y0", "y0f", "y0f128", "y0f32", "y0f32x", "y0f64", "y0f64x", "y0l", "y1",
+    "y1f", "y1f128", "y1f32", "y1f32x", "y1f64", "y1f64x", "y1l", "yn", "ynf", "ynf128", "ynf32", "ynf32x",
+    "ynf64", "ynf64x", "ynl",
+    nullptr};
+
 // Names that ubiquity's generated C code declares or uses itself: its template's
 // parameter arrays and functions, the arguments of its derivative function (the states are
 // declared in the same scope), and object-like macros of R.h and the headers that it
@@ -100,30 +253,55 @@ const char* const ubiquityWords[] = {
 // values that are assigned and never read.
 enum class UnderscoreNames { Accepted, NoLeadingUnderscore, NotOnlyUnderscores };
 
-// Which tables each format reserves, how it takes underscores, and the beginning of the
-// names that the target keeps for itself (ubiquity's SIMINT_...), if any; the first format
-// that matches exactly decides.
+// A name that the generated file makes of one of the model's: prefix + name + suffix.
+struct DerivedName {
+    const char* prefix;
+    const char* suffix;
+};
+
+// What mrgsolve defines for each compartment of $CMT: its number, bioavailability, infusion
+// rate and duration, and lag time (N_, F_, R_, D_ and ALAG_ before the name, which mrgsolve
+// refuses as model names), its derivative (dxdt_) and its initial value (_0 after the name).
+const DerivedName mrgsolveCompartmentNames[] = {
+    {"N_", ""}, {"F_", ""}, {"R_", ""}, {"D_", ""}, {"ALAG_", ""}, {"dxdt_", ""}, {"", "_0"},
+    {nullptr, nullptr}};
+
+// The output that the generated ubiquity file names after each state and each
+// assignment-rule variable.
+const DerivedName ubiquityOutputNames[] = {{"", "_out"}, {nullptr, nullptr}};
+
+// Which tables each format reserves, how it takes underscores, the beginning of the names
+// that the target keeps for itself (ubiquity's SIMINT_...), if any, and the names that the
+// generated file makes of each state (the state species and the other states, as the
+// writers lay them out) and of each assignment-rule variable, if any; the first format that
+// matches exactly decides.
 struct FormatWords {
     const char* format;
-    const char* const* tables[4];
+    const char* const* tables[8];
     UnderscoreNames underscores;
     const char* reservedPrefix;
+    const DerivedName* stateNames;
+    const DerivedName* variableNames;
 };
 
 const FormatWords formatWords[] = {
-    {"R", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"deSolve", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"nlmixr2", {rWords, rxode2Words}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"rxode2", {rWords, rxode2Words}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"mrgsolve", {rWords, cppWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"MATLAB", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"matlab", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr},
-    {"Julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr},
-    {"julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr},
-    {"ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords}, UnderscoreNames::NoLeadingUnderscore,
-     "SIMINT_"},
-    {"Ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords}, UnderscoreNames::NoLeadingUnderscore,
-     "SIMINT_"},
+    {"R", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"deSolve", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"nlmixr2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
+     nullptr, nullptr, nullptr},
+    {"rxode2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
+     nullptr, nullptr, nullptr},
+    {"mrgsolve",
+     {rWords, cppWords, mathFunctionWords, cMathConstants, cMathMacroFunctions, gnuMathMacros, mathLibraryNames},
+     UnderscoreNames::NoLeadingUnderscore, nullptr, mrgsolveCompartmentNames, nullptr},
+    {"MATLAB", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"matlab", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"Julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
+    {"julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
+    {"ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
+     UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
+    {"Ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
+     UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
 };
 
 const FormatWords* formatEntry(const std::string& format) {
@@ -164,6 +342,60 @@ bool isRenamedKind(int typeCode) {
            typeCode == SBML_SPECIES_REFERENCE;
 }
 
+// The names of the model that the format's generated file makes names of, under their
+// current identifiers: the states, as the writers lay them out, and the assignment-rule
+// variables, each with the names made of it.
+class DerivingNames {
+public:
+    DerivingNames(const Model* model, const FormatWords& entry) {
+        if (entry.stateNames != nullptr) {
+            const ModelIndex index = indexModel(model);
+            for (uint32_t i : speciesWithoutAssignmentRule(model, index)) {
+                add(model->getSpecies(i)->getIdAttribute(), entry.stateNames);
+            }
+            for (const RateState& state : collectRateStates(model, index)) add(state.id, entry.stateNames);
+        }
+        if (entry.variableNames != nullptr) {
+            for (const std::string& id : assignmentRuleVariables(model)) add(id, entry.variableNames);
+        }
+    }
+
+    // Whether the file makes the name id of one of the names.
+    bool derives(const std::string& id) const {
+        for (const DerivedName* table : tables_) {
+            for (const DerivedName* made = table; made->prefix != nullptr; ++made) {
+                const std::size_t prefix = std::strlen(made->prefix);
+                const std::size_t suffix = std::strlen(made->suffix);
+                if (id.size() <= prefix + suffix || id.compare(0, prefix, made->prefix) != 0 ||
+                    id.compare(id.size() - suffix, suffix, made->suffix) != 0) {
+                    continue;
+                }
+                const auto found = names_.find(id.substr(prefix, id.size() - prefix - suffix));
+                if (found != names_.end() && found->second == table) return true;
+            }
+        }
+        return false;
+    }
+
+    // The name id is called newId from now on.
+    void rename(const std::string& id, const std::string& newId) {
+        const auto found = names_.find(id);
+        if (found == names_.end()) return;
+        const DerivedName* made = found->second;
+        names_.erase(found);
+        names_.emplace(newId, made);
+    }
+
+private:
+    void add(const std::string& id, const DerivedName* made) {
+        names_.emplace(id, made);
+        if (std::find(tables_.begin(), tables_.end(), made) == tables_.end()) tables_.push_back(made);
+    }
+
+    std::unordered_map<std::string, const DerivedName*> names_;  // each name's table of the names made of it
+    std::vector<const DerivedName*> tables_;
+};
+
 }  // namespace
 
 void addReservedWords(std::set<std::string>& words, const char* const* table) {
@@ -185,15 +417,17 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     const FormatWords* entry = formatEntry(format);
     if (entry == nullptr) return;
     const std::set<std::string> reserved = reservedWordsFor(format);
+    DerivingNames deriving(model, *entry);
 
-    auto needsNewName = [&](const SBase* item) {
-        if (!isRenamedKind(item->getTypeCode()) || !item->isSetIdAttribute()) return false;
+    auto renamedKind = [](const SBase* item) { return isRenamedKind(item->getTypeCode()) && item->isSetIdAttribute(); };
+    auto reservedOrRefused = [&](const SBase* item) {
         const std::string& id = item->getIdAttribute();
-        return reserved.count(id) > 0 || refusedForForm(id, *entry);
+        return renamedKind(item) && (reserved.count(id) > 0 || refusedForForm(id, *entry));
     };
+    auto derived = [&](const SBase* item) { return renamedKind(item) && deriving.derives(item->getIdAttribute()); };
     auto anyNeedsNewName = [&](const ListOf* list) {
         for (unsigned int n = 0; n < list->size(); ++n) {
-            if (needsNewName(list->get(n))) return true;
+            if (reservedOrRefused(list->get(n)) || derived(list->get(n))) return true;
         }
         return false;
     };
@@ -213,9 +447,9 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
     const std::vector<SBase*> elements = allElements(model);
     std::vector<SBase*> renamed;
     for (SBase* item : elements) {
-        if (needsNewName(item)) renamed.push_back(item);
+        if (reservedOrRefused(item)) renamed.push_back(item);
     }
-    if (renamed.empty()) return;
+    if (renamed.empty() && std::none_of(elements.begin(), elements.end(), derived)) return;
 
     std::unordered_set<std::string> used;
     used.reserve(elements.size());
@@ -223,17 +457,42 @@ void renameReservedIdentifiers(Model* model, const std::string& format) {
         if (item->isSetIdAttribute()) used.insert(item->getIdAttribute());
     }
 
-    std::vector<std::pair<std::string, std::string>> renames;
+    // The identifier that each renamed element had before it was first renamed.
+    std::unordered_map<const SBase*, std::string> formerId;
+    auto giveNewName = [&](SBase* item, std::string newId) {
+        while (used.count(newId) != 0 || reserved.count(newId) != 0 || deriving.derives(newId)) newId += "_";
+        used.insert(newId);
+        formerId.emplace(item, item->getIdAttribute());
+        deriving.rename(item->getIdAttribute(), newId);
+        item->setIdAttribute(newId);
+    };
     for (SBase* item : renamed) {
         const std::string oldId = item->getIdAttribute();
-        std::string newId = firstNewName(oldId, refusedForForm(oldId, *entry));
-        while (used.count(newId) != 0 || reserved.count(newId) != 0) newId += "_";
-        used.insert(newId);
-        item->setIdAttribute(newId);
-        renames.emplace_back(oldId, newId);
+        giveNewName(item, firstNewName(oldId, refusedForForm(oldId, *entry)));
+    }
+    // Then the identifiers that equal a name that the file makes of another, as that one is
+    // named now. Such an identifier may be a state itself, whose new name makes new names;
+    // a made name is longer than the one it is made of, so the shorter identifiers go first,
+    // and each is asked again when its turn comes.
+    for (std::vector<SBase*> colliding;;) {
+        colliding.clear();
+        std::copy_if(elements.begin(), elements.end(), std::back_inserter(colliding), derived);
+        if (colliding.empty()) break;
+        std::stable_sort(colliding.begin(), colliding.end(), [](const SBase* a, const SBase* b) {
+            return a->getIdAttribute().size() < b->getIdAttribute().size();
+        });
+        for (SBase* item : colliding) {
+            if (derived(item)) giveNewName(item, item->getIdAttribute() + "_");
+        }
     }
 
-    // References follow only once every element carries its new identifier.
+    // The renames in the order of the elements. References follow only once every element
+    // carries its new identifier.
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const SBase* item : elements) {
+        const auto former = formerId.find(item);
+        if (former != formerId.end()) renames.emplace_back(former->second, item->getIdAttribute());
+    }
     std::vector<SBase*> referring{model};
     referring.insert(referring.end(), elements.begin(), elements.end());
     renameReferences(referring, renames);

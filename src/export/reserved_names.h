@@ -19,8 +19,10 @@ std::set<std::string> reservedWordsFor(const std::string& format);
 
 // Renames every compartment, parameter, reaction, species and species reference whose
 // identifier the format reserves, or that the target cannot take as a name for its form (a
-// leading "_" in most targets, ubiquity's own prefix SIMINT_), updates every reference to it, records each rename in
-// renameMap (new -> old) and reports it on the console. renameMap is cleared first.
+// leading "_" in most targets, ubiquity's own prefix SIMINT_), or that equals a name that the
+// generated file makes of a state or variable (mrgsolve's N_ and F_ of each compartment of
+// $CMT, ubiquity's outputs), updates every reference to it, records each rename in renameMap
+// (new -> old) and reports it on the console. renameMap is cleared first.
 void renameReservedIdentifiers(Model* model, const std::string& format);
 
 #endif

@@ -248,3 +248,16 @@ run_ubiquity_cases <- function(dir, cases, cores = min(2L, parallel::detectCores
                       rows = seq_along(times) + 1)
   }), cases)
 }
+
+# The models of name-cases, shared cases whose identifiers were changed to names that a
+# target's generated code defines itself (their published results stay the same), run by
+# run_cases (run_mrgsolve_cases or run_ubiquity_cases) and judged, one test a model.
+test_name_cases <- function(run_cases, tool) {
+  dir <- normalizePath(test_path("name-cases"))
+  results <- run_cases(dir, list.files(dir))
+  for (case in names(results)) {
+    test_that(sprintf("%s file of the model %s in %s", tool, case, tool), {
+      expect(results[[case]]$passed, sprintf("model %s fails: %s", case, results[[case]]$reason))
+    })
+  }
+}

@@ -16,7 +16,19 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "M_PI", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
     list("parameter", "massbalances", c("Julia", "julia")),
     list("parameter", "y", c("MATLAB", "matlab", "ubiquity", "Ubiquity")),
-    list("species", "N", c("ubiquity", "Ubiquity"))
+    list("species", "N", c("ubiquity", "Ubiquity")),
+    # names of C's math header: macros break every C target, functions and the like only
+    # mrgsolve's C++, where they are declared in the global namespace; special functions such
+    # as beta are not
+    list("parameter", "true", setdiff(formats, c("R", "deSolve"))),
+    list("parameter", "FP_NAN", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "isnan", c("nlmixr2", "rxode2", "mrgsolve")),
+    list("parameter", "M_LN2l", "mrgsolve"),
+    list("parameter", "gamma", "mrgsolve"),
+    list("parameter", "y0", c("mrgsolve", "MATLAB", "matlab")),
+    list("parameter", "significand", "mrgsolve"),
+    list("parameter", "float_t", "mrgsolve"),
+    list("parameter", "beta", character())
   )
   for (case in cases) {
     kind <- case[[1]]
@@ -65,6 +77,73 @@ test_that("identifiers that a target cannot take for their underscores or its ow
         sprintf("Renamed %s to %s: the name is reserved in %s.", id, expected_id, format)
       } else character(), info = paste(id, format))
     }
+  }
+})
+
+test_that("identifiers equal to a name that the mrgsolve or ubiquity file makes of a state or variable are renamed", {
+  h <- export_harness()
+  made_names <- function(prefixes, suffixes, id) c(paste0(prefixes, id), paste0(id, suffixes))
+  mrgsolve_made <- function(id) made_names(c("N_", "F_", "R_", "D_", "ALAG_", "dxdt_"), "_0", id)
+  rename_lines <- function(old, new, format) sprintf("Renamed %s to %s: the name is reserved in %s.", old, new, format)
+  # P is a state species, B follows an assignment rule and g a rate rule: mrgsolve makes names
+  # of the states P and g, ubiquity names an output after each of P, g and B
+  model <- sbml_model(
+    compartments = compartment_xml("C"),
+    species = paste0(species_xml("P"), species_xml("B")),
+    parameters = paste0(parameter_xml("g", constant = FALSE),
+                        paste(vapply(c(mrgsolve_made("P"), "N_B", "D_g", "P_out", "B_out", "g_out", "Q_P"),
+                                     parameter_xml, ""), collapse = "")),
+    rules = paste0(assignment_rule_xml("B", ci("g")), rate_rule_xml("g", cn(1))))
+  renamed <- list(mrgsolve = c(mrgsolve_made("P"), "D_g"), ubiquity = c("P_out", "B_out", "g_out"))
+  for (format in c(formats, "r")) {
+    old <- if (tolower(format) %in% names(renamed)) renamed[[tolower(format)]] else character()
+    new <- sub("$", "_", old)
+    lines <- capture.output(result <- h$renameInModel(model, format))
+    expect_equal(lines, rename_lines(old, new, format), info = format)
+    expect_equal(result$renameMap[sort(names(result$renameMap))], stats::setNames(old, new)[sort(new)], info = format)
+  }
+
+  # The made names follow the renames: the species if becomes if_, so N_if stays and N_if_
+  # moves on. The species N_A is a state whose name mrgsolve makes of the species A: it
+  # becomes N_A_, and N_N_A, made of N_A before, stays.
+  model <- sbml_model(
+    compartments = compartment_xml("C"),
+    species = paste0(species_xml("if"), species_xml("A"), species_xml("N_A")),
+    parameters = paste0(parameter_xml("N_if"), parameter_xml("N_if_"), parameter_xml("N_N_A"),
+                        parameter_xml("if_out"), parameter_xml("if__out")))
+  lines <- capture.output(result <- h$renameInModel(model, "mrgsolve"))
+  expect_equal(lines, rename_lines(c("if", "N_A", "N_if_"), c("if_", "N_A_", "N_if__"), "mrgsolve"))
+  expect_equal(result$ids, c("compartment C", "species if_", "species A", "species N_A_", "parameter N_if",
+                             "parameter N_if__", "parameter N_N_A", "parameter if_out", "parameter if__out"))
+  lines <- capture.output(result <- h$renameInModel(model, "ubiquity"))
+  expect_equal(lines, rename_lines(c("if", "if__out"), c("if_", "if__out_"), "ubiquity"))
+})
+
+test_that("the nlmixr2 file names no macro of C's math header, which rxode2's generated C would expand", {
+  # the macros as the C compiler of R defines them here, without those that begin with "_"
+  compiler <- strsplit(trimws(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CC"), stdout = TRUE)), " +")[[1]]
+  skip_if(!nzchar(Sys.which(compiler[1])), "R's C compiler is not at hand")
+  definitions <- suppressWarnings(system2(compiler[1], c(compiler[-1], "-E", "-dM", "-x", "c", "-"),
+                                          input = c("#include <math.h>", "#include <stdbool.h>"), stdout = TRUE))
+  skip_if(!is.null(attr(definitions, "status")), "R's C compiler does not list the macros")
+  macros <- sort(unique(sub("^#define ([A-Za-z]\\w*).*$", "\\1", grep("^#define [A-Za-z]", definitions, value = TRUE))))
+  expect_true(all(c("true", "false", "NAN", "INFINITY", "HUGE_VAL", "M_PI", "isnan") %in% macros))
+  # a parameter of each name, all of them in the rate of S
+  model <- sbml_model(
+    compartments = compartment_xml("C"), species = species_xml("S"),
+    parameters = paste(vapply(macros, parameter_xml, ""), collapse = ""),
+    rules = rate_rule_xml("S", apply_ml("times", cn(-1), ci("S"), apply_ml("plus", paste(ci(macros), collapse = "")))))
+  for (format in c("nlmixr2", "rxode2")) {
+    result <- convert_sbml_text(model, format)
+    expect_equal(result$error, NA_character_)
+    expect_equal(grep("^Renamed ", result$console, value = TRUE),
+                 sprintf("Renamed %s to %s_: the name is reserved in %s.", macros, macros, format))
+    names <- unique(unlist(regmatches(result$text, gregexpr("[A-Za-z_][A-Za-z0-9_]*", result$text))))
+    expect_equal(intersect(names, macros), character())
+    assigned <- sub("^ +(\\S+) <- .*$", "\\1", grep("^ +\\S+ <- ", strsplit(result$text, "\n")[[1]], value = TRUE))
+    parameters <- setdiff(assigned, c("C", "S(0)", "d/dt(S)"))
+    expect_true(all(grepl("^[A-Za-z][A-Za-z0-9_]*$", parameters)))
+    expect_setequal(parameters, paste0(macros, "_"))
   }
 })
 

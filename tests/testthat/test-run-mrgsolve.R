@@ -4,6 +4,8 @@
 # (a DAE), a piecewise, a compartment whose size changes (dilution), an identifier that a
 # target renames, or a function that C++ lacks. mrgsolve-expected-failures.tsv names the
 # cases known to fail, each with its reason; a listed case that passes must leave the list.
+# The models of name-cases, whose identifiers collide with names of C's math library and of
+# mrgsolve, must all pass.
 
 cases_dir <- sbml_cases_dir()
 failure_list <- "mrgsolve-expected-failures.tsv"
@@ -32,3 +34,5 @@ if (nzchar(cases_dir) && have_mrgsolve) {
     })
   }
 }
+
+if (have_mrgsolve) test_name_cases(run_mrgsolve_cases, "mrgsolve")

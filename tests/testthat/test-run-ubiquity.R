@@ -3,7 +3,8 @@
 # run_simulation_ubiquity on two workers, and compared with the published results at the
 # output times after the start (ubiquity leaves the start out). ubiquity-expected-failures.tsv
 # names the cases known to fail, each with its reason; a listed case that passes must leave
-# the list.
+# the list. The models of name-cases, whose identifiers collide with macros of C's math
+# library and with the outputs that the file names, must all pass.
 
 cases_dir <- sbml_cases_dir()
 failure_list <- "ubiquity-expected-failures.tsv"
@@ -24,3 +25,5 @@ if (nzchar(cases_dir) && have_ubiquity()) {
     })
   }
 }
+
+if (have_ubiquity()) test_name_cases(run_ubiquity_cases, "ubiquity")
