@@ -15,6 +15,10 @@ LIBSBML_CPP_NAMESPACE_USE
 // Species that the input model drives by a rate rule with math, as the input spells them.
 extern std::set<std::string> rateRuleSpecies;
 
+// Reactions of the input model marked fast, counted before the reactions were replaced:
+// the writers give them their kinetic laws like any other reaction.
+extern unsigned int fastReactionCount;
+
 // Identifiers renamed for the target: new identifier -> the identifier it replaced.
 extern std::map<std::string, std::string> renameMap;
 

@@ -44,6 +44,7 @@
 LIBSBML_CPP_NAMESPACE_USE
 
 std::set<std::string> rateRuleSpecies;
+unsigned int fastReactionCount = 0;
 std::map<std::string, std::string> renameMap;
 std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
 
@@ -199,7 +200,7 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
         deleteFromList(list, withoutMath);
     }
 
-    // 4. Species driven by a rate rule, as the input spells them.
+    // 4. Species driven by a rate rule, as the input spells them, and the fast reactions.
     // (a species' rule is the first rule with its identifier, as libSBML finds it)
     rateRuleSpecies.clear();
     const FirstById<const Rule> firstRules = firstById<const Rule>(model->getListOfRules(), variableOf);
@@ -207,6 +208,11 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
         const std::string& id = model->getSpecies(n)->getIdAttribute();
         const Rule* rule = findFirst(firstRules, id);
         if (rule != nullptr && rule->getTypeCode() == SBML_RATE_RULE && rule->isSetMath()) rateRuleSpecies.insert(id);
+    }
+    // Fast reactions, which the replacement turns into rate rules like any other.
+    fastReactionCount = 0;
+    for (unsigned int n = 0; n < model->getNumReactions(); ++n) {
+        if (model->getReaction(n)->getFast()) ++fastReactionCount;
     }
 
     // 5, 6. Species-reference identifiers that formulas name become parameters; a species

@@ -2,7 +2,10 @@
 
 #include "export/algebraic_rules.h"
 #include "export/conversion.h"
+#include "export/model_elements.h"
 #include "r_warning.h"
+
+#include <sbml/packages/comp/extension/CompModelPlugin.h>
 
 #include <cmath>
 #include <set>
@@ -133,6 +136,106 @@ void warnCompartmentRules(const Model* model, const ModelIndex& index,
     }
 }
 
+namespace {
+
+// The targets as the writers name them in their warnings; a set of targets is a mask of
+// their bits, the bit of a target being 1 << its place here.
+const char* const targetNames[] = {"deSolve", "mrgsolve", "rxode2", "MATLAB", "Julia", "ubiquity"};
+const unsigned int rxode2Bit = 1u << 2;
+const unsigned int ubiquityBit = 1u << 5;
+const unsigned int everyTarget = (1u << 6) - 1;
+
+unsigned int targetBit(const std::string& target) {
+    for (unsigned int n = 0; n < sizeof targetNames / sizeof targetNames[0]; ++n) {
+        if (target == targetNames[n]) return 1u << n;
+    }
+    return 0;
+}
+
+// How many of the rules that the file evaluates call the function of the given type: the
+// algebraic rules count only where the file writes them as equations, not as comments.
+unsigned int rulesCalling(const Model* model, bool writesDae, ASTNodeType_t function) {
+    unsigned int rules = 0;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (rule->isAlgebraic() && !writesDae) continue;
+        bool calls = false;
+        forEachNode(rule->getMath(), [&](const ASTNode& node) { calls = calls || node.getType() == function; });
+        if (calls) ++rules;
+    }
+    return rules;
+}
+
+// The warning on calls of a function that the target does not have.
+std::string callsWithoutFunction(const std::string& function, const std::string& target) {
+    return "The model calls " + function + ", which " + target +
+           " has no function for: the generated file writes the calls as they stand, and " + target +
+           " stops with an error on them.";
+}
+
+// What a generated file leaves out or cannot run: how many of it the converted model holds
+// (none: nothing to say), the targets that cannot honour it, and the warning for a target
+// and that number.
+//
+// rxode2 has a delay of its own for the states of a model, and whether it runs rateOf is not
+// known here, so it is not warned about either; ubiquity warns about delay itself, among
+// the calls it has no equivalent for.
+struct Unhonoured {
+    unsigned int (*count)(const Model* model, bool writesDae);
+    unsigned int targets;
+    std::string (*warning)(const std::string& target, const std::string& count);
+};
+
+const Unhonoured unhonoured[] = {
+    {[](const Model* model, bool) { return model->getNumEvents(); }, everyTarget,
+     [](const std::string& target, const std::string& count) {
+         return "The model has " + count + " event(s), which " + target +
+                " does not carry out: the generated file leaves them out, so it simulates the model as if "
+                "no event ever fired.";
+     }},
+    {[](const Model*, bool) { return fastReactionCount; }, everyTarget,
+     [](const std::string& target, const std::string& count) {
+         return "The model has " + count + " fast reaction(s), which " + target +
+                " does not hold at equilibrium: the generated file integrates their kinetic laws like those "
+                "of any other reaction, so the species they change approach equilibrium at the pace of "
+                "those laws rather than at once.";
+     }},
+    {[](const Model* model, bool writesDae) { return rulesCalling(model, writesDae, AST_FUNCTION_DELAY); },
+     everyTarget & ~rxode2Bit & ~ubiquityBit,
+     [](const std::string& target, const std::string&) { return callsWithoutFunction("delay", target); }},
+    {[](const Model* model, bool writesDae) { return rulesCalling(model, writesDae, AST_FUNCTION_RATE_OF); },
+     everyTarget & ~rxode2Bit,
+     [](const std::string& target, const std::string&) { return callsWithoutFunction("rateOf", target); }},
+    {[](const Model* model, bool) { return model->getNumConstraints(); }, everyTarget,
+     [](const std::string& target, const std::string& count) {
+         return "The model has " + count + " constraint(s), which " + target +
+                " does not check: the generated file leaves them out, so a simulation that breaks them runs "
+                "on without a word.";
+     }},
+    {[](const Model* model, bool) {
+         const auto* plugin = static_cast<const CompModelPlugin*>(model->getPlugin("comp"));
+         return plugin != nullptr ? plugin->getNumSubmodels() : 0u;
+     },
+     everyTarget,
+     [](const std::string& target, const std::string& count) {
+         return "The model has " + count + " submodel(s) of the comp package, which velkor does not flatten: "
+                "the generated file for " + target + " leaves them out, so it simulates the top-level model alone.";
+     }},
+};
+
+// One warning for each construct of the model that the target's file cannot honour.
+// writesDae: the file writes the algebraic rules as equations, not as comments.
+void warnUnhonoured(const Model* model, const std::string& target, bool writesDae) {
+    const unsigned int bit = targetBit(target);
+    for (const Unhonoured& construct : unhonoured) {
+        if ((construct.targets & bit) == 0) continue;
+        const unsigned int count = construct.count(model, writesDae);
+        if (count > 0) velkor::raiseWarning(construct.warning(target, std::to_string(count)));
+    }
+}
+
+}  // namespace
+
 WriterModel prepareWriterModel(SBMLDocument* document, const std::string& target, bool hasDaeForm) {
     if (document == nullptr || document->getModel() == nullptr) {
         Rcpp::stop("The SBML document holds no model to write.");
@@ -163,5 +266,6 @@ WriterModel prepareWriterModel(SBMLDocument* document, const std::string& target
     }
     warnCompartmentRules(model, writerModel.index, writerModel.timeZero, target);
     warnUndefinedValues(model, writerModel.index, target);
+    warnUnhonoured(model, target, hasDaeForm && layout.formsDae);
     return writerModel;
 }

@@ -167,12 +167,24 @@ test_that("models just within the limits are read and converted", {
   for (case in list(list("stoichiometry_rules", 10000), list("events", 15000), list("groups", 10000),
                     list("layout", 16000), list("comp", 4000), list("powers", 5000))) {
     kind <- case[[1]]
+    n <- if (sanitized) case[[2]] %/% 5 else case[[2]]
     path <- file.path(dir, paste0(kind, ".xml"))
-    writeLines(hostile_sbml(kind, if (sanitized) case[[2]] %/% 5 else case[[2]]), path, sep = "")
-    run <- hostile_run("convertReactions", path, output)
+    writeLines(hostile_sbml(kind, n), path, sep = "")
+    warned <- character()
+    run <- withCallingHandlers(hostile_run("convertReactions", path, output), warning = function(w) {
+      warned <<- c(warned, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
     expect_null(run$error, label = kind)
     expect_lt(run$seconds, if (sanitized) 30 else 10, label = kind)
     expect_true(file.exists(output), label = kind)
+    # the file leaves out the events and the submodel, and the conversion says so
+    expect_identical(warned, switch(kind,
+      events = paste0("The model has ", n, " event(s), which deSolve does not carry out: the generated file ",
+                      "leaves them out, so it simulates the model as if no event ever fired."),
+      comp = paste("The model has 1 submodel(s) of the comp package, which velkor does not flatten: the",
+                   "generated file for deSolve leaves them out, so it simulates the top-level model alone."),
+      character()), label = kind)
     unlink(output)
   }
   # A species changed by 20000 reactions: its rate is a sum 20000 additions deep, which
