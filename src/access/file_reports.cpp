@@ -17,11 +17,12 @@ const std::string modelNotLoaded = "The model was not loaded.";
 // Reads the file that the R argument names; the argument must be one string. A file
 // that the guards refuse stops with an R error that says why and what `consequence`
 // followed; so does, for a handle (`forQueries`), a model whose formulas the queries
-// could not list safely.
+// could not list safely or would list as other formulas. A formula that libSBML reads as
+// another one goes to `misreadMath` (see guardInputFile).
 std::unique_ptr<SBMLDocument> readFile(SEXP file, std::string& path, const std::string& consequence = "",
-                                       bool forQueries = false) {
+                                       bool forQueries = false, std::string* misreadMath = nullptr) {
     path = Rcpp::as<std::string>(file);
-    velkor::refuseUnlessGuarded(path, consequence, [&] { velkor::guardInputFile(path); });
+    velkor::refuseUnlessGuarded(path, consequence, [&] { velkor::guardInputFile(path, misreadMath); });
     std::unique_ptr<SBMLDocument> document = velkor::readSBMLFile(path);
     if (forQueries) {
         velkor::refuseUnlessGuarded(path, consequence, [&] { velkor::guardModelMath(*document); });
@@ -71,7 +72,8 @@ void printSummary(const SBMLDocument& document, const Model& model) {
 
 SEXP getModel(SEXP file) {
     std::string path;
-    std::unique_ptr<SBMLDocument> document = readFile(file, path, modelNotLoaded, true);
+    std::string misreadMath;
+    std::unique_ptr<SBMLDocument> document = readFile(file, path, modelNotLoaded, true, &misreadMath);
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) +
                           document->getNumErrors(LIBSBML_SEV_FATAL);
     unsigned int total = document->getNumErrors();
@@ -90,6 +92,9 @@ SEXP getModel(SEXP file) {
     if (warnings > 0) {
         Rcpp::Rcerr << "libSBML reported the following non-fatal diagnostics:" << std::endl;
         document->printErrors(Rcpp::Rcerr);
+    }
+    if (!misreadMath.empty()) velkor::stopReading(path, misreadMath, modelNotLoaded);
+    if (warnings > 0) {
         // Under options(warn = 2) this throws, and the document is released on the way out.
         velkor::raiseWarning("'" + path + "' was read with " + std::to_string(warnings) +
                              " SBML warning(s), listed above.  The model was loaded anyway; "

@@ -116,9 +116,11 @@ private:
 const std::string nothingWritten = "Nothing was written.";
 
 // Reads the SBML file behind the guards that keep libSBML and the passes within bounds;
-// stops when a guard refuses it, libSBML reports errors or the document holds no model.
+// stops when a guard refuses it, libSBML reports errors, the document holds no model or a
+// formula of the model is malformed in a way that libSBML lets pass.
 std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
-    velkor::refuseUnlessGuarded(input, nothingWritten, [&] { velkor::guardInputFile(input); });
+    std::string misreadMath;
+    velkor::refuseUnlessGuarded(input, nothingWritten, [&] { velkor::guardInputFile(input, &misreadMath); });
     std::unique_ptr<SBMLDocument> document = velkor::readSBMLFile(input);
     unsigned int errors = document->getNumErrors(LIBSBML_SEV_ERROR) + document->getNumErrors(LIBSBML_SEV_FATAL);
     if (errors > 0) {
@@ -131,6 +133,7 @@ std::unique_ptr<SBMLDocument> readDocument(const std::string& input) {
     if (document->getModel() == nullptr) {
         Rcpp::stop("Cannot convert '" + input + "': the SBML document holds no model.  " + nothingWritten);
     }
+    if (!misreadMath.empty()) velkor::stopReading(input, misreadMath, nothingWritten);
     velkor::refuseUnlessGuarded(input, nothingWritten, [&] {
         velkor::guardModel(*document);
         velkor::guardSubmodels(*document, input);

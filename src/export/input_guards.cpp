@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <istream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -54,18 +55,28 @@ std::unique_ptr<std::istream> openAsLibsbmlDoes(const std::string& path) {
     return std::unique_ptr<std::istream>(stream);
 }
 
-// What the scan keeps of each open element: its name and the identifier it carries.
+// What the scan keeps of each open element: its name and the identifier it carries, and
+// whether it and every element above it are in the document's core namespace. Inside
+// <math>, an <apply> also keeps its operator and how many qualifiers (<logbase>, <degree>)
+// it holds.
 struct OpenElement {
     std::string name;
     std::string id;
     unsigned int children = 0;
+    bool core = false;
+    std::string operation;
+    unsigned int qualifiers = 0;
 };
 
 struct ScanState {
     xmlParserCtxtPtr context = nullptr;
     std::vector<OpenElement> open;   // every open element, the root first
     std::size_t mathAt = 0;          // index of the open <math> element plus 1, 0 outside math
+    std::size_t annotationAt = 0;    // the same for an annotation inside math
+    std::string coreNamespace;       // the root element's
+    bool modelMath = false;          // the open <math> holds a formula of the model's core elements
     std::string refusal;
+    std::string misread;             // the first formula that libSBML would read as another one
 
     // "line 7, <kineticLaw> in 'J0'": where the refused part of the file starts. `part` is
     // the index of the element to name; the nearest identified element at or above it
@@ -93,9 +104,13 @@ std::size_t deepPart(const std::vector<OpenElement>& open) {
     return 0;
 }
 
-void scanElement(ScanState& state, const xmlChar* localname, int attributeCount, const xmlChar** attributes) {
+void scanElement(ScanState& state, const xmlChar* localname, const xmlChar* uri, int attributeCount,
+                 const xmlChar** attributes) {
     OpenElement element;
     element.name = reinterpret_cast<const char*>(localname);
+    const char* elementNamespace = uri != nullptr ? reinterpret_cast<const char*>(uri) : "";
+    if (state.open.empty()) state.coreNamespace = elementNamespace;
+    element.core = (state.open.empty() || state.open.back().core) && state.coreNamespace == elementNamespace;
     if (state.mathAt == 0) {
         // localname, prefix, URI, start and end of the value, for each attribute.
         for (int a = 0; a < attributeCount; ++a) {
@@ -117,10 +132,18 @@ void scanElement(ScanState& state, const xmlChar* localname, int attributeCount,
                          std::to_string(maxFormulaWidth) + " operands in one operation");
             return;
         }
+        if (state.mathAt != 0 && parent.name == "apply") {
+            if (parent.children == 1) parent.operation = element.name;
+            if (element.name == "logbase" || element.name == "degree") ++parent.qualifiers;
+        }
     }
     state.open.push_back(element);
     if (state.mathAt == 0 && element.name == "math" && state.open.size() > 1) {
         state.mathAt = state.open.size();
+        state.modelMath = state.open[state.open.size() - 2].core;
+    } else if (state.mathAt != 0 && state.annotationAt == 0 &&
+               (element.name == "annotation" || element.name == "annotation-xml")) {
+        state.annotationAt = state.open.size();
     }
     if (state.mathAt != 0 && state.open.size() - state.mathAt > maxFormulaDepth) {
         state.refuse(state.place(state.mathAt - 2) + ": formula nested deeper than " +
@@ -131,13 +154,34 @@ void scanElement(ScanState& state, const xmlChar* localname, int attributeCount,
     }
 }
 
-// libxml2 calls this from C: nothing may be thrown through its frames.
-void startElement(void* data, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
+// MathML of the model's formulas that libSBML reads, at some levels or at all, into a
+// formula of another shape without an error: a piece without its value and its condition
+// (an empty one is dropped, a value alone becomes an otherwise), an otherwise of other than
+// one value, and a log or root given its base or degree alone (read as log10 or sqrt of
+// it). The first one is noted; the callers refuse it once libSBML has reported the file.
+void noteMisreadMath(ScanState& state) {
+    if (state.mathAt == 0 || !state.modelMath || state.annotationAt != 0 || !state.misread.empty()) return;
+    const OpenElement& element = state.open.back();
+    std::string formula;
+    if (element.name == "piece" && element.children != 2) {
+        formula = "with a piece of " + std::to_string(element.children) + " element(s), not a value and a condition";
+    } else if (element.name == "otherwise" && element.children != 1) {
+        formula = "with an otherwise of " + std::to_string(element.children) + " element(s), not one value";
+    } else if (element.name == "apply" && (element.operation == "log" || element.operation == "root") &&
+               element.qualifiers > 0 && element.children == element.qualifiers + 1) {
+        formula = "applies " + inQuotes(element.operation) + " to its " +
+                  (element.operation == "log" ? "logbase" : "degree") + " alone, without an argument";
+    }
+    if (!formula.empty()) state.misread = state.place(state.mathAt - 2) + ": formula " + formula;
+}
+
+// libxml2 calls these from C: nothing may be thrown through its frames.
+void startElement(void* data, const xmlChar* localname, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                   int attributeCount, int, const xmlChar** attributes) {
     ScanState& state = *static_cast<ScanState*>(data);
     if (!state.refusal.empty()) return;
     try {
-        scanElement(state, localname, attributeCount, attributes);
+        scanElement(state, localname, uri, attributeCount, attributes);
     } catch (const std::exception& error) {
         state.refuse(std::string("the scan of the file failed: ") + error.what());
     }
@@ -146,6 +190,13 @@ void startElement(void* data, const xmlChar* localname, const xmlChar*, const xm
 void endElement(void* data, const xmlChar*, const xmlChar*, const xmlChar*) {
     ScanState& state = *static_cast<ScanState*>(data);
     if (!state.refusal.empty() || state.open.empty()) return;
+    try {
+        noteMisreadMath(state);
+    } catch (const std::exception& error) {
+        state.refuse(std::string("the scan of the file failed: ") + error.what());
+        return;
+    }
+    if (state.open.size() == state.annotationAt) state.annotationAt = 0;
     if (state.open.size() == state.mathAt) state.mathAt = 0;
     state.open.pop_back();
 }
@@ -165,9 +216,9 @@ struct ContextDeleter {
 enum class Place { definition, initialAssignment, rule, constraint, law, stoichiometry, trigger, delay, priority, eventAssignment };
 
 struct Formula {
-    const ASTNode* math;
+    const ASTNode* math;   // null where libSBML could not parse a kinetic law's or rule's text
     Place place;
-    const SBase* element;  // the definition, assignment, rule, species reference or event assignment
+    const SBase* element;  // the definition, assignment, rule, kinetic law, species reference or event assignment
     unsigned int index;    // of the rule or constraint, or of the reaction or event that holds it
     const SBase* holder;   // that reaction or event
     // As checkFormula finds them: the number of nodes, whether any node is a call, and the
@@ -230,6 +281,12 @@ std::vector<Formula> modelFormulas(const Model& model, RateTerms* terms = nullpt
                            const SBase* holder) {
         if (math != nullptr) formulas.push_back({math, place, element, index, holder});
     };
+    // A Level 1 formula is parsed from its text; text that libSBML cannot parse leaves the
+    // element without a formula, which checkFormula refuses.
+    auto addParsed = [&formulas](const ASTNode* math, bool textSet, Place place, const SBase* element,
+                                 unsigned int index, const SBase* holder) {
+        if (math != nullptr || textSet) formulas.push_back({math, place, element, index, holder});
+    };
     for (unsigned int i = 0; i < model.getNumFunctionDefinitions(); ++i) {
         const FunctionDefinition* definition = model.getFunctionDefinition(i);
         add(definition->getMath(), Place::definition, definition, i, nullptr);
@@ -240,7 +297,7 @@ std::vector<Formula> modelFormulas(const Model& model, RateTerms* terms = nullpt
     }
     for (unsigned int i = 0; i < model.getNumRules(); ++i) {
         const Rule* rule = model.getRule(i);
-        add(rule->getMath(), Place::rule, rule, i, nullptr);
+        addParsed(rule->getMath(), rule->isSetFormula(), Place::rule, rule, i, nullptr);
     }
     for (unsigned int i = 0; i < model.getNumConstraints(); ++i) {
         add(model.getConstraint(i)->getMath(), Place::constraint, nullptr, i, nullptr);
@@ -249,7 +306,7 @@ std::vector<Formula> modelFormulas(const Model& model, RateTerms* terms = nullpt
     for (unsigned int i = 0; i < model.getNumReactions(); ++i) {
         const Reaction* reaction = model.getReaction(i);
         const KineticLaw* law = reaction->isSetKineticLaw() ? reaction->getKineticLaw() : nullptr;
-        if (law != nullptr) add(law->getMath(), Place::law, nullptr, i, reaction);
+        if (law != nullptr) addParsed(law->getMath(), law->isSetFormula(), Place::law, law, i, reaction);
         const bool counted = terms != nullptr && law != nullptr && law->isSetMath();
         for (unsigned int r = 0; r < reaction->getNumReactants() + reaction->getNumProducts(); ++r) {
             const SpeciesReference* reference = r < reaction->getNumReactants()
@@ -295,39 +352,72 @@ void dismantle(const ASTNode* root) {
     }
 }
 
-// The fewest children that libSBML's own code (and the formula writers) assume a node of
-// this type has; 0 for the types that take any number.
-unsigned int fewestChildren(ASTNodeType_t type) {
-    switch (type) {
-        case AST_DIVIDE:
-        case AST_POWER:
-        case AST_FUNCTION_POWER:
-        case AST_RELATIONAL_NEQ:
-        case AST_FUNCTION_DELAY:
-        case AST_FUNCTION_QUOTIENT:
-        case AST_FUNCTION_REM:
-        case AST_LOGICAL_IMPLIES:
-            return 2;
-        case AST_MINUS:
-        case AST_FUNCTION_ROOT:
-        case AST_FUNCTION_LOG:
-        case AST_FUNCTION_PIECEWISE:
-        case AST_RELATIONAL_EQ:
-        case AST_RELATIONAL_GEQ:
-        case AST_RELATIONAL_GT:
-        case AST_RELATIONAL_LEQ:
-        case AST_RELATIONAL_LT:
-        case AST_LOGICAL_NOT:
-        case AST_FUNCTION_RATE_OF:
-            return 1;
-        default:
-            // The functions of one argument, abs to tanh.
-            return type >= AST_FUNCTION_ABS && type <= AST_FUNCTION_TANH && type != AST_FUNCTION_PIECEWISE &&
-                           type != AST_FUNCTION_DELAY && type != AST_FUNCTION_LOG && type != AST_FUNCTION_POWER &&
-                           type != AST_FUNCTION_ROOT
-                       ? 1
-                       : 0;
+// How many arguments each MathML operator takes, as SBML's subset of MathML defines them
+// (libSBML holds the base of a log and the degree of a root as a first child, which it adds
+// when the file gives none). An operator that the table does not list takes any number.
+struct Arity {
+    ASTNodeType_t type;
+    unsigned int fewest;
+    unsigned int most;
+};
+const unsigned int anyNumber = std::numeric_limits<unsigned int>::max();
+const Arity arities[] = {
+    {AST_MINUS, 1, 2},
+    {AST_DIVIDE, 2, 2},
+    {AST_POWER, 2, 2},
+    {AST_FUNCTION_POWER, 2, 2},
+    {AST_FUNCTION_ROOT, 1, 2},
+    {AST_FUNCTION_LOG, 1, 2},
+    {AST_FUNCTION_DELAY, 2, 2},
+    {AST_FUNCTION_QUOTIENT, 2, 2},
+    {AST_FUNCTION_REM, 2, 2},
+    {AST_FUNCTION_RATE_OF, 1, 1},
+    {AST_FUNCTION_PIECEWISE, 1, anyNumber},
+    {AST_LOGICAL_IMPLIES, 2, 2},
+    {AST_LOGICAL_NOT, 1, 1},
+    {AST_RELATIONAL_EQ, 1, anyNumber},
+    {AST_RELATIONAL_GEQ, 1, anyNumber},
+    {AST_RELATIONAL_GT, 1, anyNumber},
+    {AST_RELATIONAL_LEQ, 1, anyNumber},
+    {AST_RELATIONAL_LT, 1, anyNumber},
+    {AST_RELATIONAL_NEQ, 2, 2},
+    {AST_FUNCTION_ABS, 1, 1},
+    {AST_FUNCTION_ARCCOS, 1, 1},
+    {AST_FUNCTION_ARCCOSH, 1, 1},
+    {AST_FUNCTION_ARCCOT, 1, 1},
+    {AST_FUNCTION_ARCCOTH, 1, 1},
+    {AST_FUNCTION_ARCCSC, 1, 1},
+    {AST_FUNCTION_ARCCSCH, 1, 1},
+    {AST_FUNCTION_ARCSEC, 1, 1},
+    {AST_FUNCTION_ARCSECH, 1, 1},
+    {AST_FUNCTION_ARCSIN, 1, 1},
+    {AST_FUNCTION_ARCSINH, 1, 1},
+    {AST_FUNCTION_ARCTAN, 1, 1},
+    {AST_FUNCTION_ARCTANH, 1, 1},
+    {AST_FUNCTION_CEILING, 1, 1},
+    {AST_FUNCTION_COS, 1, 1},
+    {AST_FUNCTION_COSH, 1, 1},
+    {AST_FUNCTION_COT, 1, 1},
+    {AST_FUNCTION_COTH, 1, 1},
+    {AST_FUNCTION_CSC, 1, 1},
+    {AST_FUNCTION_CSCH, 1, 1},
+    {AST_FUNCTION_EXP, 1, 1},
+    {AST_FUNCTION_FACTORIAL, 1, 1},
+    {AST_FUNCTION_FLOOR, 1, 1},
+    {AST_FUNCTION_LN, 1, 1},
+    {AST_FUNCTION_SEC, 1, 1},
+    {AST_FUNCTION_SECH, 1, 1},
+    {AST_FUNCTION_SIN, 1, 1},
+    {AST_FUNCTION_SINH, 1, 1},
+    {AST_FUNCTION_TAN, 1, 1},
+    {AST_FUNCTION_TANH, 1, 1},
+};
+
+Arity arityOf(ASTNodeType_t type) {
+    for (const Arity& arity : arities) {
+        if (arity.type == type) return arity;
     }
+    return Arity{type, 0, anyNumber};
 }
 
 std::string operatorName(const ASTNode& node) {
@@ -337,13 +427,65 @@ std::string operatorName(const ASTNode& node) {
     return "an operation";
 }
 
-// Depth, width and the pieces that must be there, for one formula; counts its nodes, notes
-// whether it holds a call and, in an assignment or a kinetic law, notes its names that are
-// among toNote.
-void checkFormula(Formula& formula, const IdSet& toNote) {
+// What a formula may name where libSBML's own checks let names that the model does not
+// define pass (Level 1 and Level 2 Version 1): the model's compartments, species,
+// parameters, reactions and species references and, in a call, its function definitions;
+// besides them, a kinetic law names its own local parameters and a function definition
+// its arguments.
+struct ModelNames {
+    IdSet values;
+    IdSet functions;
+};
+
+// The text of a kinetic law or rule whose formula libSBML could not read from it.
+const std::string& unreadText(const Formula& formula) {
+    return formula.place == Place::law ? static_cast<const KineticLaw*>(formula.element)->getFormula()
+                                       : static_cast<const Rule*>(formula.element)->getFormula();
+}
+
+bool isArgument(const ASTNode* lambda, const std::string& name) {
+    if (!lambda->isLambda()) return false;
+    for (unsigned int i = 0; i + 1 < lambda->getNumChildren(); ++i) {
+        const ASTNode* argument = lambda->getChild(i);
+        if (argument->isBvar() && argument->getName() != nullptr && name == argument->getName()) return true;
+    }
+    return false;
+}
+
+// A name or a call in the formula that nothing in its scope defines: libSBML keeps it as
+// it stands, and the writers would write it so.
+void checkName(const Formula& formula, const ASTNode& node, const ModelNames& names) {
+    const ASTNodeType_t type = node.getType();
+    if ((type != AST_NAME && type != AST_FUNCTION) || node.isBvar() || node.getName() == nullptr) return;
+    const std::string name = node.getName();
+    if (type == AST_FUNCTION) {
+        if (names.functions.count(name) > 0) return;
+        throw GuardRefusal(ownerOf(formula) + ": formula calls " + inQuotes(name) + " with " +
+                           std::to_string(node.getNumChildren()) +
+                           " argument(s), but the model defines no function of that name");
+    }
+    if (names.values.count(name) > 0) return;
+    if (formula.place == Place::law && static_cast<const KineticLaw*>(formula.element)->getParameter(name) != nullptr) {
+        return;
+    }
+    if (formula.place == Place::definition) {
+        if (isArgument(formula.math, name)) return;
+        throw GuardRefusal(ownerOf(formula) + ": formula names " + inQuotes(name) +
+                           ", which is neither an argument of the function nor defined by the model");
+    }
+    throw GuardRefusal(ownerOf(formula) + ": formula names " + inQuotes(name) + ", which the model does not define");
+}
+
+// Depth, width and the pieces that must be there, for one formula, and with `names` what
+// it names; counts its nodes, notes whether it holds a call and, in an assignment or a
+// kinetic law, notes its names that are among toNote.
+void checkFormula(Formula& formula, const IdSet& toNote, const ModelNames* names) {
     formula.nodes = 0;
     formula.calls = false;
     formula.noted.clear();
+    if (formula.math == nullptr) {
+        throw GuardRefusal(ownerOf(formula) + ": formula text " + inQuotes(unreadText(formula)) + " cannot be read");
+    }
     const bool notes = !toNote.empty() && (formula.place == Place::rule || formula.place == Place::initialAssignment ||
                                            formula.place == Place::law);
     std::vector<std::pair<const ASTNode*, unsigned int>> pending{{formula.math, 1}};
@@ -375,10 +517,13 @@ void checkFormula(Formula& formula, const IdSet& toNote) {
         if (node->isBvar() && (node->getName() == nullptr || *node->getName() == '\0')) {
             throw GuardRefusal(ownerOf(formula) + " has an argument without a name");
         }
-        if (children < fewestChildren(type)) {
+        const Arity arity = arityOf(type);
+        if (children < arity.fewest || children > arity.most) {
             throw GuardRefusal(ownerOf(formula) + ": formula applies '" + operatorName(*node) + "' to " +
-                               std::to_string(children) + " argument(s), fewer than it takes");
+                               std::to_string(children) + " argument(s), " +
+                               (children < arity.fewest ? "fewer" : "more") + " than it takes");
         }
+        if (names != nullptr) checkName(formula, *node, *names);
         for (unsigned int i = 0; i < children; ++i) pending.emplace_back(node->getChild(i), depth + 1);
     }
 }
@@ -637,15 +782,44 @@ void checkAssignmentCycles(const std::vector<AssignmentNode>& nodes) {
 
 // Every formula of the model checked by checkFormula; a refusal takes the model's formulas
 // apart first.
-void checkFormulas(std::vector<Formula>& formulas, const IdSet& toNote = {}) {
+void checkFormulas(std::vector<Formula>& formulas, const IdSet& toNote = {}, const ModelNames* names = nullptr) {
     try {
-        for (Formula& formula : formulas) checkFormula(formula, toNote);
+        for (Formula& formula : formulas) checkFormula(formula, toNote, names);
     } catch (const GuardRefusal&) {
         // Any other formula may be as deep (Level 1 formulas are parsed from their text
         // only now); none of them is freed by recursion.
-        for (const Formula& formula : formulas) dismantle(formula.math);
+        for (const Formula& formula : formulas) {
+            if (formula.math != nullptr) dismantle(formula.math);
+        }
         throw;
     }
+}
+
+// What the model's formulas may name, where libSBML's own checks let names that the model
+// does not define pass; null where they refuse them (from Level 2 Version 2 on), in their
+// own words.
+std::unique_ptr<ModelNames> namesToCheck(const Model& model) {
+    const unsigned int severity = SBMLError(ApplyCiMustBeModelComponent, model.getLevel(), model.getVersion()).getSeverity();
+    if (severity == LIBSBML_SEV_ERROR || severity == LIBSBML_SEV_FATAL) return nullptr;
+    std::unique_ptr<ModelNames> names(new ModelNames);
+    for (const ListOf* list : {static_cast<const ListOf*>(model.getListOfCompartments()),
+                               static_cast<const ListOf*>(model.getListOfSpecies()),
+                               static_cast<const ListOf*>(model.getListOfParameters()),
+                               static_cast<const ListOf*>(model.getListOfReactions())}) {
+        for (unsigned int n = 0; n < list->size(); ++n) names->values.insert(list->get(n)->getId());
+    }
+    for (unsigned int r = 0; r < model.getNumReactions(); ++r) {
+        const Reaction* reaction = model.getReaction(r);
+        for (const ListOf* list : {reaction->getListOfReactants(), reaction->getListOfProducts()}) {
+            for (unsigned int n = 0; n < list->size(); ++n) {
+                if (list->get(n)->isSetId()) names->values.insert(list->get(n)->getId());
+            }
+        }
+    }
+    for (unsigned int n = 0; n < model.getNumFunctionDefinitions(); ++n) {
+        names->functions.insert(model.getFunctionDefinition(n)->getId());
+    }
+    return names;
 }
 
 // A species whose rate would have more than maxReactionsPerSpecies terms, as modelFormulas
@@ -661,7 +835,7 @@ void checkReactionsPerSpecies(const Model& model, const RateTerms& terms) {
 
 }  // namespace
 
-void guardInputFile(const std::string& path) {
+void guardInputFile(const std::string& path, std::string* misreadMath) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return;  // missing: libSBML reports it
     if (!S_ISREG(status.st_mode)) throw GuardRefusal("input is not a regular file");
@@ -692,6 +866,7 @@ void guardInputFile(const std::string& path) {
         if (last) break;
     }
     if (!state.refusal.empty()) throw GuardRefusal(state.refusal);
+    if (misreadMath != nullptr) *misreadMath = state.misread;
 }
 
 void guardModelMath(SBMLDocument& document) {
@@ -709,7 +884,8 @@ void guardModel(SBMLDocument& document) {
     const std::vector<AssignmentNode> assignments = assignmentNodes(*model, formulas);
     IdSet assigned;
     for (const AssignmentNode& node : assignments) assigned.insert(node.id);
-    checkFormulas(formulas, assigned);
+    std::unique_ptr<ModelNames> names = namesToCheck(*model);
+    checkFormulas(formulas, assigned, names.get());
     checkFunctionDefinitions(*model, formulas);
     checkAssignmentCycles(assignments);
     checkReactionsPerSpecies(*model, terms);

@@ -66,21 +66,31 @@ public:
 // through the same decompression that libSBML applies to its name, must keep within
 // maxXmlDepth, and its MathML within maxFormulaDepth and maxFormulaWidth. A file that
 // is missing, unreadable or not well-formed passes, so that libSBML reports it.
-void guardInputFile(const std::string& path);
+// `misreadMath`, when given, receives the first formula of the model's core elements whose
+// MathML libSBML reads as a formula of another shape (a piece without its value and
+// condition, an otherwise of other than one value, a log or root of its base or degree
+// alone), in the words of a refusal, or nothing: libSBML rates some of these an error at
+// some levels, so the caller refuses it once libSBML's log holds no error.
+void guardInputFile(const std::string& path, std::string* misreadMath = nullptr);
 
 // After the read, on the model: every formula tree keeps within maxTreeDepth and
-// maxFormulaWidth (Level 1 formulas are parsed from text here), and none is missing a piece that
-// libSBML's own code assumes is there (a lambda's body or argument name, the operator
-// of an application, the argument of rateOf). A formula that is too deep is taken
-// apart here without recursion, so that freeing the document stays safe.
+// maxFormulaWidth (Level 1 formulas are parsed from text here, and text that does not parse
+// is refused), none is missing a piece that libSBML's own code assumes is there (a lambda's
+// body or argument name, the operator of an application, the argument of rateOf), and no
+// operator has more arguments than it takes. A formula that is too deep is taken apart
+// here without recursion, so that freeing the document stays safe.
 void guardModelMath(SBMLDocument& document);
 
-// Everything that the conversion needs: guardModelMath and, on the model, that function
-// definitions call neither themselves nor each other in a cycle, nest calls at most
-// maxCallDepth deep and expand to at most maxExpandedNodes nodes and maxTreeDepth levels,
-// that assignment rules and initial assignments form no cycle, and that no species other
-// than a boundary one is changed by more than maxReactionsPerSpecies reactions (counted
-// in reference lists). Linear in the size of the model's math and reactions.
+// Everything that the conversion needs: guardModelMath; where libSBML's own checks let a
+// name that the model does not define pass (Level 1, Level 2 Version 1), that every name
+// and call in a formula is defined in its scope (the model's identifiers and function
+// definitions, a kinetic law's local parameters, a function definition's arguments); and,
+// on the model, that function definitions call neither themselves nor each other in a
+// cycle, nest calls at most maxCallDepth deep and expand to at most maxExpandedNodes nodes
+// and maxTreeDepth levels, that assignment rules and initial assignments form no cycle, and
+// that no species other than a boundary one is changed by more than
+// maxReactionsPerSpecies reactions (counted in reference lists). Linear in the size of
+// the model's math and reactions.
 void guardModel(SBMLDocument& document);
 
 // Before libSBML's comp checks instantiate the submodels of the document read from `path`:
