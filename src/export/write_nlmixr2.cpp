@@ -2,6 +2,7 @@
 // function, with an ini block of parameter values and a model block of initial
 // conditions, assignment rules and "d/dt(...)" equations. rxode2 has no DAE form, so
 // algebraic rules are written as comments only.
+#include "export/algebraic_rules.h"
 #include "export/conversion.h"
 #include "export/equations.h"
 #include "export/output_file.h"
@@ -10,10 +11,34 @@
 
 #include <Rcpp.h>
 
+#include <cmath>
+#include <set>
 #include <sstream>
 
 static std::string rFormula(const ASTNode* math) {
     return velkor::formulaToDialect(math, velkor::Dialect::R);
+}
+
+// The names that the equations of the model block read: the assignment rules, the species'
+// rates with their dilution terms and the other states' rates. The algebraic rules are
+// comments there, which rxode2 does not read.
+static std::set<std::string> namesInEquations(const Model* model, const ModelIndex& index,
+                                              const std::vector<uint32_t>& stateSpecies,
+                                              const std::vector<RateState>& rateStates) {
+    std::set<std::string> names;
+    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
+        const Rule* rule = model->getRule(i);
+        if (rule->isAssignment()) collectNames(rule->getMath(), names);
+    }
+    for (uint32_t s : stateSpecies) {
+        const Species* species = model->getSpecies(s);
+        const int32_t rule = rateRuleIndex(index, species->getIdAttribute());
+        if (rule >= 0) collectNames(model->getRule(rule)->getMath(), names);
+        const std::string diluted = dilutionCompartment(model, index, species);
+        if (!diluted.empty()) collectNames(variableRate(model, index, diluted), names);
+    }
+    for (const RateState& state : rateStates) collectNames(state.rateMath, names);
+    return names;
 }
 
 void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
@@ -30,17 +55,34 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
     out << "\n";
     out << "model <- function() {\n";
 
-    // Parameter values
-    out << "  ini({\n";
+    // Parameter values. rxode2 refuses a parameter in ini that no equation reads, and a
+    // value there that is not finite: such parameters are set at the top of the model block.
+    const std::set<std::string> read = namesInEquations(model, index, S, R);
+    std::vector<const Parameter*> inIni;
+    std::vector<std::pair<const Parameter*, const char*>> inModel;  // with why not in ini
     for (uint32_t i : freeParameterIndices(model, index)) {
         const Parameter* parameter = model->getParameter(i);
+        if (read.count(parameter->getIdAttribute()) == 0) {
+            inModel.emplace_back(parameter, "no equation reads it");
+        } else if (!std::isfinite(parameter->getValue())) {
+            inModel.emplace_back(parameter, "its value is not finite");
+        } else {
+            inIni.push_back(parameter);
+        }
+    }
+    out << "  ini({\n";
+    for (const Parameter* parameter : inIni) {
         out << "    " << parameter->getIdAttribute() << " <- ";
         writeNumber(out, parameter->getValue(), rSpellings) << "\n";
     }
     out << "  })\n";
 
-    // Compartments and initial conditions
+    // Parameters left out of ini, compartments and initial conditions
     out << "  model({\n";
+    for (const auto& parameter : inModel) {
+        out << "    " << parameter.first->getIdAttribute() << " <- ";
+        writeNumber(out, parameter.first->getValue(), rSpellings) << " # not in ini: " << parameter.second << "\n";
+    }
     for (uint32_t i : fixedCompartmentIndices(model, index)) {
         const Compartment* compartment = model->getCompartment(i);
         const std::string& id = compartment->getIdAttribute();

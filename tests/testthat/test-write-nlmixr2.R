@@ -4,6 +4,17 @@
 nlmixr_file_start <- c("## Automatically generated nlmixr2/rxode model file by velkor", "",
                        "model <- function() {", "  ini({")
 
+# The writer's warnings about values without a definition and about one algebraic rule.
+nlmixr_undefined_warning <- function(ids) {
+  paste0("No value is defined for ", ids, ", so rxode2 receives NaN for it. If an algebraic rule ",
+         "determines it, velkor could not solve that rule for it: only a rule linear in a single ",
+         "undetermined variable is solved.")
+}
+nlmixr_algebraic_warning <- paste(
+  "rxode2 cannot enforce the 1 algebraic rule(s) in this model. They are written out as",
+  "comments, and the species they constrain are left at a zero derivative, so the generated",
+  "code runs but does not honour the constraint.")
+
 test_that("an ODE model is written with ini and model blocks, the same for nlmixr2 and rxode2", {
   result <- convert_sbml_text(writer_ode_model, "nlmixr2")
   expect_identical(result$warnings, character())
@@ -12,9 +23,9 @@ test_that("an ODE model is written with ini and model blocks, the same for nlmix
     nlmixr_file_start,
     "    k1 <- 0.666666666666667",
     "    amt_ <- 2",
-    "    end <- 1e-07",
     "  })",
     "  model({",
+    "    end <- 1e-07 # not in ini: no equation reads it",
     "    cell <- 2",
     "    A(0) <- 5",
     "    N(0) <- 10",
@@ -88,19 +99,15 @@ test_that("algebraic rules are comments, and the warnings name rxode2 in their o
           "another function velkor does not differentiate)."),
     paste("The assignment rule for compartment(s) W could not be evaluated at t = 0, so species",
           "initial values inside them were converted with the declared size instead."),
-    paste("No value is defined for nosize, p, so rxode2 receives NaN for it. If an algebraic rule",
-          "determines it, velkor could not solve that rule for it: only a rule linear in a single",
-          "undetermined variable is solved."),
-    paste("rxode2 cannot enforce the 1 algebraic rule(s) in this model. They are written out as",
-          "comments, and the species they constrain are left at a zero derivative, so the generated",
-          "code runs but does not honour the constraint.")))
+    nlmixr_undefined_warning("nosize, p"),
+    nlmixr_algebraic_warning))
   expect_identical(result$text, as_file_text(c(
     nlmixr_file_start,
-    "    p <- NaN",
-    "    up <- Inf",
-    "    down <- -Inf",
     "  })",
     "  model({",
+    "    p <- NaN # not in ini: no equation reads it",
+    "    up <- Inf # not in ini: no equation reads it",
+    "    down <- -Inf # not in ini: no equation reads it",
     "    c <- 1",
     "    nosize <- NaN",
     "    B(0) <- 1",
@@ -122,10 +129,63 @@ test_that("algebraic rules are comments, and the warnings name rxode2 in their o
                    paste0("Cannot write the model file '", output, "': No such file or directory. Nothing was written."))
 })
 
+# Parameters that rxode2 refuses in ini: u, which no equation reads, a, which only an
+# algebraic rule (a comment in the file) names, and k, which the reaction reads but which
+# has no value. kr is read only by the rate rule of the parameter q.
+nlmixr_ini_model <- listed_model(
+  compartments = sbml_compartment("c"),
+  species = c(sbml_species("S", amount = 1), sbml_species("X", amount = 0)),
+  parameters = c('<parameter id="k" constant="true"/>', sbml_parameter("kr", 0.5),
+                 sbml_parameter("q", 0, constant = FALSE), sbml_parameter("u", 2), sbml_parameter("a", 3)),
+  rules = c(sbml_rate_rule("q", quote(kr)), sbml_algebraic_rule(quote(X * X - a))),
+  reactions = sbml_reaction_refs("r", reactants = sbml_ref("S"), law = quote(k * S)))
+
+test_that("ini holds only parameters that equations read and that have a finite value", {
+  result <- convert_sbml_text(nlmixr_ini_model, "rxode2")
+  expect_identical(result$warnings, c(
+    nlmixr_undefined_warning("k"),
+    nlmixr_algebraic_warning))
+  expect_identical(result$text, as_file_text(c(
+    nlmixr_file_start,
+    "    kr <- 0.5",
+    "  })",
+    "  model({",
+    "    k <- NaN # not in ini: its value is not finite",
+    "    u <- 2 # not in ini: no equation reads it",
+    "    a <- 3 # not in ini: no equation reads it",
+    "    c <- 1",
+    "    S(0) <- 1",
+    "    X(0) <- 0",
+    "    q(0) <- 0",
+    "",
+    "    d/dt(S) <- -1 * (k * S / c)",
+    "    d/dt(X) <- 0 # X has no rate rule and is held constant",
+    "    d/dt(q) <- kr # parameter",
+    "    # Algebraic rule, NOT enforced here: 0 = X * X - a",
+    "  })",
+    "}")))
+})
+
 # Cases whose generated file is known not to parse, with the reason.
 nlmixr_unparsable_cases <- character()
 
-test_that("every shared SBML case converts to an nlmixr2 file that parses as R", {
+# What rxode2 refuses in the ini block of a generated file: a parameter that no statement of
+# the model block reads, and a value that is not finite.
+nlmixr_ini_faults <- function(path) {
+  blocks <- as.list(parse(path)[[1]][[3]][[3]])[-1]
+  statements <- function(name) {
+    block <- Filter(function(e) is.call(e) && identical(e[[1]], as.name(name)), blocks)
+    as.list(block[[1]][[2]])[-1]
+  }
+  ini <- statements("ini")
+  ids <- vapply(ini, function(e) deparse(e[[2]]), "")
+  values <- vapply(ini, function(e) eval(e[[3]], baseenv()), 0)
+  read <- unlist(lapply(statements("model"), function(e) all.vars(e[[3]])))
+  c(sprintf("%s is in ini but the model block does not read it", setdiff(ids, read)),
+    sprintf("%s has the value %s in ini", ids[!is.finite(values)], values[!is.finite(values)]))
+}
+
+test_that("every shared SBML case converts to an nlmixr2 file that parses as R, with an ini block rxode2 takes", {
   expect_shared_cases_convert("nlmixr2", ".R", check = function(output, case) {
     parses <- !inherits(tryCatch(parse(output), error = identity), "error")
     if (case %in% names(nlmixr_unparsable_cases)) {
@@ -133,6 +193,10 @@ test_that("every shared SBML case converts to an nlmixr2 file that parses as R",
                               nlmixr_unparsable_cases[[case]]))
     } else {
       expect(parses, sprintf("case %s does not parse", case))
+    }
+    if (parses) {
+      faults <- nlmixr_ini_faults(output)
+      expect(length(faults) == 0, sprintf("case %s: %s", case, paste(faults, collapse = "; ")))
     }
   })
 })
