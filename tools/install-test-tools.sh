@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs, when missing, the tools in which the tests run the generated model files:
 # GNU Octave (Debian), mrgsolve and ubiquity (CRAN, over Debian's builds of their
-# dependencies) and the tree-sitter Julia grammar (npm, into
-# tools/julia-grammar/node_modules). A second run installs nothing. Each failed install is
-# reported and the others still run; the tests of a tool that is missing then fail.
+# dependencies, from the package repositories that R is set up with: its option "repos")
+# and the tree-sitter Julia grammar (npm, into tools/julia-grammar/node_modules). A second
+# run installs nothing. Each failed install is reported and the others still run; the tests
+# of a tool that is missing then fail under CI and skip elsewhere.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -23,10 +24,20 @@ fi
 # CRAN packages: mrgsolve into R's first library, ubiquity into a library of its own (its
 # imports need newer versions of packages that the rest of the tests take from Debian). What
 # the Debian packages do not satisfy comes from CRAN as well (Debian's BH is older than
-# mrgsolve needs).
-if ! Rscript --vanilla - <<'RCODE'
-repos <- c(CRAN = "https://cloud.r-project.org")
+# mrgsolve needs). R runs with its site and user profiles, where its repositories are set.
+if ! Rscript --no-save --no-restore --no-environ - <<'RCODE'
 available <- NULL
+# The repositories that R is set up with, without the "@CRAN@" that stands for a mirror
+# not chosen yet.
+configured_repos <- function() {
+  repos <- getOption("repos")
+  repos <- repos[!is.na(repos) & nzchar(repos) & repos != "@CRAN@"]
+  if (length(repos) == 0) {
+    stop("R has no package repository set: set the option \"repos\" to a CRAN mirror, for example ",
+         "in R's Rprofile.site, and run tools/install-test-tools.sh again", call. = FALSE)
+  }
+  repos
+}
 base <- rownames(utils::installed.packages(priority = "base"))
 version_in <- function(p, libs) tryCatch(utils::packageVersion(p, lib.loc = libs), error = function(e) NULL)
 # The packages a CRAN package needs, with the lowest version each may have.
@@ -49,6 +60,7 @@ install_from_cran <- function(wanted, lib) {
     is.null(v) || v < package_version(lowest)
   }
   if (!any(mapply(missing, names(wanted), wanted))) return(invisible())
+  repos <- configured_repos()
   if (is.null(available)) available <<- utils::available.packages(repos = repos)
   todo <- character()
   queue <- wanted

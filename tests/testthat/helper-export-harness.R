@@ -2,9 +2,8 @@
 # VELKOR_SOURCE and libSBML (and the further libraries given) and returns the environment
 # that holds its functions.
 compile_harness <- function(file, libraries = character()) {
-  source_dir <- Sys.getenv("VELKOR_SOURCE")
-  skip_if(source_dir == "", "VELKOR_SOURCE is not set, so the source tree is not at hand")
-  src <- normalizePath(file.path(source_dir, "src"))
+  src <- normalizePath(file.path(source_tree(), "src"))
+  skip_unless_available(nzchar(Sys.which("pkg-config")), "pkg-config is not installed")
   cflags <- system2("pkg-config", c("--cflags", "libsbml"), stdout = TRUE)
   libs <- system2("pkg-config", c("--libs", "libsbml"), stdout = TRUE)
   old <- Sys.getenv(c("PKG_CPPFLAGS", "PKG_LIBS"), unset = NA)

@@ -2,12 +2,19 @@
 # deSolve, and judges them under the suite's rule:
 #   |simulated - expected| <= absolute + relative * |expected|
 
+# The shared SBML cases: the folder that VELKOR_SBML_CASES names, or else ../shared/sbml-cases
+# beside the source tree (VELKOR_SOURCE); "" when it is not there.
 sbml_cases_dir <- function() {
-  source_tree <- Sys.getenv("VELKOR_SOURCE")
-  candidates <- c(if (nzchar(source_tree)) file.path(source_tree, "..", "shared", "sbml-cases"),
-                  "/work/shared/sbml-cases")
-  found <- candidates[dir.exists(candidates)]
-  if (length(found) == 0) "" else normalizePath(found[1])
+  dir <- Sys.getenv("VELKOR_SBML_CASES")
+  source_dir <- Sys.getenv("VELKOR_SOURCE")
+  if (!nzchar(dir) && nzchar(source_dir)) dir <- file.path(source_dir, "..", "shared", "sbml-cases")
+  if (nzchar(dir) && dir.exists(dir)) normalizePath(dir) else ""
+}
+
+# A test of the shared cases skips without them, or fails under CI.
+skip_unless_sbml_cases <- function(dir) {
+  skip_unless_available(nzchar(dir), paste("the shared SBML cases are not at hand: set VELKOR_SBML_CASES to",
+                                           "their folder, or VELKOR_SOURCE to a source tree with ../shared/sbml-cases"))
 }
 
 sbml_case_numbers <- function(dir) {

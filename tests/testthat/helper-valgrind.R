@@ -12,7 +12,7 @@ run_under_valgrind <- function(code) {
   writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
                "suppressPackageStartupMessages(library(velkor))", code), script)
   if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) return(run_under_sanitizer(script))
-  skip_if(Sys.which("valgrind") == "", "valgrind is not installed")
+  skip_unless_available(nzchar(Sys.which("valgrind")), "valgrind is not installed")
   supp <- test_path("valgrind.supp")
   opts <- c("--leak-check=full", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
             "--num-callers=40", if (file.exists(supp)) paste0("--suppressions=", normalizePath(supp)))

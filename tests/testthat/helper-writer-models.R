@@ -15,7 +15,7 @@ placeholder_model <- function() sbml_file(
 # must succeed and leave a non-empty file, on which check(path, case) may expect more.
 expect_shared_cases_convert <- function(format, fileext, check = NULL) {
   dir <- sbml_cases_dir()
-  skip_if(!nzchar(dir), "the shared SBML cases are not available")
+  skip_unless_sbml_cases(dir)
   output <- tempfile(fileext = fileext)
   for (case in sbml_case_numbers(dir)) {
     result <- run_conversion(highest_level_file(dir, case), output, format)

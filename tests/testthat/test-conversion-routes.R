@@ -16,7 +16,7 @@ routes_agree <- function(input, format = "R") {
 
 test_that("both routes give the same model, file and console text for every shared SBML case", {
   cases_dir <- sbml_cases_dir()
-  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
+  skip_unless_sbml_cases(cases_dir)
   files <- unlist(lapply(sbml_case_numbers(cases_dir), case_files, dir = cases_dir))
   handed_back <- character()
   for (file in files) {

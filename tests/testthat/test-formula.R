@@ -1,11 +1,10 @@
 # The formula translator, tested directly over libSBML formula trees through a small C++
 # harness (formula-harness.cpp) compiled against the source tree's header.
 
-source_dir <- Sys.getenv("VELKOR_SOURCE")
 harness_cache <- file.path(tempdir(), "velkor-formula-harness")
 
 # The compiler and linker flags that build the harness against the source tree and libSBML.
-harness_flags <- function() {
+harness_flags <- function(source_dir) {
   c(PKG_CPPFLAGS = paste0("-I", shQuote(file.path(source_dir, "src")), " ",
                           system2("pkg-config", c("--cflags", "libsbml"), stdout = TRUE)),
     PKG_LIBS = system2("pkg-config", c("--libs", "libsbml"), stdout = TRUE))
@@ -16,9 +15,9 @@ harness <- local({
   loaded <- NULL
   function() {
     if (!is.null(loaded)) return(loaded)
-    skip_if(source_dir == "", "VELKOR_SOURCE is not set: the formula harness needs the source tree")
-    skip_if(Sys.which("pkg-config") == "", "pkg-config is not installed")
-    flags <- harness_flags()
+    source_dir <- source_tree()
+    skip_unless_available(nzchar(Sys.which("pkg-config")), "pkg-config is not installed")
+    flags <- harness_flags(source_dir)
     saved <- Sys.getenv(names(flags), unset = NA)
     on.exit(for (f in names(flags)) {
       if (is.na(saved[[f]])) Sys.unsetenv(f) else do.call(Sys.setenv, as.list(saved[f]))
@@ -479,7 +478,7 @@ test_that("ubiquityUnsupportedNode lists delay, factorial and named calls in pre
 
 test_that("translating and rewriting every construct neither leaks nor touches freed memory", {
   harness()  # builds the harness into the cache that the process under valgrind loads
-  flags <- harness_flags()
+  flags <- harness_flags(source_tree())
   result <- run_under_valgrind(c(
     sprintf("Sys.setenv(PKG_CPPFLAGS = %s, PKG_LIBS = %s)", deparse(flags[["PKG_CPPFLAGS"]]),
             deparse(flags[["PKG_LIBS"]])),

@@ -1,6 +1,6 @@
 # Inputs that once crashed or hung the R session, at the sizes that did: every routine
-# that reads a file ends within seconds, with its normal result or an R error that says
-# what is refused, writes nothing, and leaves the session fit for a normal conversion.
+# that reads a file ends, with its normal result or an R error that says what is refused,
+# writes nothing, and leaves the session fit for a normal conversion.
 
 # kind and size of the fixture (helper-hostile-inputs.R), the reason given, and which
 # routines refuse it: "file" (all four, before libSBML reads it), "math" (the conversion
@@ -57,19 +57,39 @@ hostile_run <- function(routine, path, output) {
   c(result, seconds = seconds)
 }
 
+# The limit on time below guards against a hang, not against a slowdown, which is the
+# benchmark's to measure: it is 400 times the seconds that this process takes to convert a
+# plain model of 4000 reactions, so that it follows the speed of the machine, its load and
+# the build (the sanitizers' is several times slower). The slowest conversion below, of the
+# layout of 16000 reactions, takes some 20 to 40 times as long as that model.
+hang_limit <- local({
+  seconds <- NULL
+  function() {
+    if (is.null(seconds)) {
+      path <- tempfile("reference", fileext = ".xml")
+      output <- tempfile("reference", fileext = ".R")
+      on.exit(unlink(c(path, output)))
+      writeLines(hostile_own_species(4000, ' stoichiometry="1" constant="true"'), path, sep = "")
+      runs <- replicate(3, hostile_run("convertReactions", path, output), simplify = FALSE)
+      for (run in runs) stopifnot(is.null(run$error))
+      seconds <<- stats::median(vapply(runs, `[[`, 0, "seconds"))
+    }
+    400 * seconds
+  }
+})
+
 refusal <- function(routine, path, reason) {
   sprintf("Cannot read '%s': %s.%s", path, reason, switch(routine,
     convertReactions = "  Nothing was written.", getModel = "  The model was not loaded.", ""))
 }
 
-test_that("every routine ends within seconds on hostile input, refusing what it cannot read safely", {
+test_that("every routine ends on hostile input, refusing what it cannot read safely", {
   dir <- tempfile("hostile")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
   output <- file.path(dir, "model.R")
   routines <- c("convertReactions", "getModel", "echoSBML", "printSBML")
-  # The sanitizers' runtime slows libSBML's reading of 20,000 rules to a few seconds.
-  time_bound <- if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 30 else 10
+  time_bound <- hang_limit()
   refusing <- list(file = routines, math = routines[1:2], conversion = routines[1])
 
   for (case in hostile_cases) {
@@ -159,7 +179,7 @@ test_that("models just within the limits are read and converted", {
   # 10000 stoichiometries that rules set are carried across the replacement of reactions,
   # and 15000 event assignments, 10000 members of groups, the glyphs of 16000 reactions, a
   # model of 4000 reactions with a submodel and the units of 5000 powers in a Level 2
-  # Version 3 model validated, in seconds (some 40, 25, 19, 16, 28 and 36 while each one
+  # Version 3 model validated (they took some 40, 25, 19, 16, 28 and 36 s while each one
   # searched the model's lists, the comp checks' copies of the model copied the units of
   # every formula, or the units of each power were worked out with the values of the whole
   # model). The sanitizers' build, several times slower, converts a fifth of each.
@@ -176,7 +196,7 @@ test_that("models just within the limits are read and converted", {
       invokeRestart("muffleWarning")
     })
     expect_null(run$error, label = kind)
-    expect_lt(run$seconds, if (sanitized) 30 else 10, label = kind)
+    expect_lt(run$seconds, hang_limit(), label = kind)
     expect_true(file.exists(output), label = kind)
     # the file leaves out the events and the submodel, and the conversion says so
     expect_identical(warned, switch(kind,

@@ -210,7 +210,7 @@ test_that("a directory without write permission leaves an existing file unchange
 
 test_that("a write that fails part way (a full disk) leaves an existing file unchanged", {
   skip_on_os("windows")
-  skip_if(Sys.which("bash") == "", "bash is needed to limit the file size")
+  skip_unless_available(nzchar(Sys.which("bash")), "bash is needed to limit the file size")
   dir <- tempfile("out")
   dir.create(dir)
   input <- file.path(dir, "model.xml")

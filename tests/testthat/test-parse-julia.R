@@ -9,10 +9,10 @@ expected_failures <- read_expected_failures(failure_list)
 parser <- julia_parser_script()
 
 test_that("the Julia grammar is installed and the failure list names only shared cases", {
-  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
-  expect(nzchar(Sys.which("node")) && nzchar(parser),
-         "node or the tree-sitter Julia grammar is missing: run tools/install-test-tools.sh")
+  skip_unless_sbml_cases(cases_dir)
   expect_failure_list_names_cases(expected_failures, cases_dir, keys = sbml_case_numbers(cases_dir))
+  skip_unless_available(nzchar(Sys.which("node")) && nzchar(parser),
+                        "node or the tree-sitter Julia grammar is missing: run tools/install-test-tools.sh")
 })
 
 if (nzchar(cases_dir) && nzchar(Sys.which("node")) && nzchar(parser)) {

@@ -265,7 +265,7 @@ test_that("the R file names renamed identifiers as the input does, and runs in d
     "}",
     "")))
 
-  skip_if_not_installed("deSolve")
+  skip_unless_package("deSolve")
   generated <- source_model(result$path)
   solution <- with(generated, deSolve::daspk(y = InitialAmounts, dy = InitialDerivatives, times = c(0, 1, 2),
                                              res = massBalances, parms = parameters))
@@ -294,7 +294,7 @@ test_that("many renamed identifiers are followed in every reference, and the R f
                                  sprintf("Renamed %s to x%s: the name is reserved in R.", ids, ids),
                                  "Renamed next to next_: the name is reserved in R.",
                                  "Conversion completed.", "Number of ODEs - 30"))
-  skip_if_not_installed("deSolve")
+  skip_unless_package("deSolve")
   generated <- source_model(result$path)
   solution <- with(generated, deSolve::ode(InitialAmounts, c(0, 2), massBalances, parameters,
                                            rtol = 1e-10, atol = 1e-12))

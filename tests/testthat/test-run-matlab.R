@@ -9,9 +9,9 @@ expected_failures <- read_expected_failures(failure_list)
 octave <- Sys.which("octave-cli")
 
 test_that("Octave is installed and the failure list names only shared cases", {
-  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
-  expect(nzchar(octave), "octave-cli is not on the PATH: run tools/install-test-tools.sh")
+  skip_unless_sbml_cases(cases_dir)
   expect_failure_list_names_cases(expected_failures, cases_dir, keys = sbml_case_numbers(cases_dir))
+  skip_unless_available(nzchar(octave), "octave-cli is not on the PATH: run tools/install-test-tools.sh")
 })
 
 if (nzchar(cases_dir) && nzchar(octave)) {

@@ -20,10 +20,10 @@ mrgsolve_sample <- c(
 have_mrgsolve <- requireNamespace("mrgsolve", quietly = TRUE)
 
 test_that("mrgsolve is installed and the sample and the failure list name only shared cases", {
-  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
-  expect(have_mrgsolve, "the R package mrgsolve is not installed: run tools/install-test-tools.sh")
+  skip_unless_sbml_cases(cases_dir)
   expect_identical(setdiff(mrgsolve_sample, sbml_case_numbers(cases_dir)), character())
   expect_failure_list_names_cases(expected_failures, cases_dir, keys = mrgsolve_sample)
+  skip_unless_available(have_mrgsolve, "the R package mrgsolve is not installed: run tools/install-test-tools.sh")
 })
 
 if (nzchar(cases_dir) && have_mrgsolve) {

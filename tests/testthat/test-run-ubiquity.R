@@ -11,10 +11,10 @@ failure_list <- "ubiquity-expected-failures.tsv"
 expected_failures <- read_expected_failures(failure_list)
 
 test_that("ubiquity is installed and the failure list names only shared cases", {
-  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
-  expect(have_ubiquity(), sprintf("ubiquity is not installed in %s: run tools/install-test-tools.sh",
-                                  ubiquity_library()))
+  skip_unless_sbml_cases(cases_dir)
   expect_failure_list_names_cases(expected_failures, cases_dir, keys = sbml_case_numbers(cases_dir))
+  skip_unless_available(have_ubiquity(), sprintf("ubiquity is not installed in %s: run tools/install-test-tools.sh",
+                                                 ubiquity_library()))
 })
 
 if (nzchar(cases_dir) && have_ubiquity()) {

@@ -10,7 +10,7 @@ failure_list <- "sbml-cases-expected-failures.tsv"
 expected_failures <- read_expected_failures(failure_list)
 
 test_that("the shared SBML cases are present and the failure list names only cases among them", {
-  skip_if(!nzchar(cases_dir), "the shared SBML cases are not available")
+  skip_unless_sbml_cases(cases_dir)
   expect_failure_list_names_cases(expected_failures, cases_dir)
 })
 

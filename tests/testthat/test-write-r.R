@@ -766,7 +766,7 @@ test_that("rules that do not form a DAE, undefined values and compartment rules 
 })
 
 test_that("a generated ODE file solves in deSolve's ode", {
-  skip_if_not_installed("deSolve")
+  skip_unless_package("deSolve")
   model <- source_model(convert_sbml_to_r(ode_model)$path)
   times <- c(0, 0.5, 1, 2)
   solution <- deSolve::ode(y = model$InitialAmounts, times = times,
@@ -779,7 +779,7 @@ test_that("a generated ODE file solves in deSolve's ode", {
 })
 
 test_that("a generated DAE file solves in deSolve's daspk", {
-  skip_if_not_installed("deSolve")
+  skip_unless_package("deSolve")
   model <- source_model(convert_sbml_to_r(dae_model)$path)
   times <- c(0, 1, 5, 10)
   solution <- deSolve::daspk(y = model$InitialAmounts, dy = model$InitialDerivatives, times = times,
@@ -793,7 +793,7 @@ test_that("a generated DAE file solves in deSolve's daspk", {
 })
 
 test_that("a renamed DAE solves in daspk, diluting only the species without a rate rule of its own", {
-  skip_if_not_installed("deSolve")
+  skip_unless_package("deSolve")
   model <- source_model(convert_sbml_to_r(renamed_dae_model)$path)
   times <- c(0, 1, 4)
   solution <- deSolve::daspk(y = model$InitialAmounts, dy = model$InitialDerivatives, times = times,
