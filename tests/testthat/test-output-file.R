@@ -124,7 +124,7 @@ test_that("a device is written straight into, and its write error ends the conve
 
 test_that("a FIFO is written straight into for its reader, waiting while it reads", {
   skip_on_os("windows")
-  skip_if(Sys.which("timeout") == "", "timeout is needed to end a reader that is never written to")
+  skip_unless_available(nzchar(Sys.which("timeout")), "timeout is needed to end a reader that is never written to")
   # Larger than a pipe holds, so that the writer has to wait for the reader.
   large_model <- sbml_l3(
     '<listOfParameters>',

@@ -122,10 +122,10 @@ test_that("identifiers equal to a name that the mrgsolve or ubiquity file makes 
 test_that("the nlmixr2 file names no macro of C's math header, which rxode2's generated C would expand", {
   # the macros as the C compiler of R defines them here, without those that begin with "_"
   compiler <- strsplit(trimws(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CC"), stdout = TRUE)), " +")[[1]]
-  skip_if(!nzchar(Sys.which(compiler[1])), "R's C compiler is not at hand")
+  skip_unless_available(nzchar(Sys.which(compiler[1])), "R's C compiler is not at hand")
   definitions <- suppressWarnings(system2(compiler[1], c(compiler[-1], "-E", "-dM", "-x", "c", "-"),
                                           input = c("#include <math.h>", "#include <stdbool.h>"), stdout = TRUE))
-  skip_if(!is.null(attr(definitions, "status")), "R's C compiler does not list the macros")
+  skip_unless_available(is.null(attr(definitions, "status")), "R's C compiler does not list the macros")
   macros <- sort(unique(sub("^#define ([A-Za-z]\\w*).*$", "\\1", grep("^#define [A-Za-z]", definitions, value = TRUE))))
   expect_true(all(c("true", "false", "NAN", "INFINITY", "HUGE_VAL", "M_PI", "isnan") %in% macros))
   # a parameter of each name, all of them in the rate of S
