@@ -2,7 +2,6 @@
 
 #include "export/algebraic_rules.h"
 #include "export/conversion.h"
-#include "export/model_elements.h"
 #include "r_warning.h"
 
 #include <sbml/packages/comp/extension/CompModelPlugin.h>
@@ -152,18 +151,10 @@ unsigned int targetBit(const std::string& target) {
     return 0;
 }
 
-// How many of the rules that the file evaluates call the function of the given type: the
+// 1 when a rule that the file evaluates calls the function of the given type, else 0: the
 // algebraic rules count only where the file writes them as equations, not as comments.
 unsigned int rulesCalling(const Model* model, bool writesDae, ASTNodeType_t function) {
-    unsigned int rules = 0;
-    for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        const Rule* rule = model->getRule(i);
-        if (rule->isAlgebraic() && !writesDae) continue;
-        bool calls = false;
-        forEachNode(rule->getMath(), [&](const ASTNode& node) { calls = calls || node.getType() == function; });
-        if (calls) ++rules;
-    }
-    return rules;
+    return rulesUse(model, function, writesDae) ? 1 : 0;
 }
 
 // The warning on calls of a function that the target does not have.
@@ -174,8 +165,8 @@ std::string callsWithoutFunction(const std::string& function, const std::string&
 }
 
 // What a generated file leaves out or cannot run: how many of it the converted model holds
-// (none: nothing to say), the targets that cannot honour it, and the warning for a target
-// and that number.
+// (none: nothing to say; for calls, only whether there are any), the targets that cannot
+// honour it, and the warning for a target and that number.
 //
 // rxode2 has a delay of its own for the states of a model, and whether it runs rateOf is not
 // known here, so it is not warned about either; ubiquity warns about delay itself, among

@@ -38,19 +38,20 @@ bool linkInProc(const std::string& link) {
 
 // The name that path stands for once every symbolic link at its end has been followed;
 // a relative link is read from the link's own directory. The name need not exist (a
-// dangling link names the file to create). openFile tells whether a link on the way
-// stands for a file the process holds open (/dev/stdout, /dev/fd/3), whose name says
-// nothing of where its writer stands. Returns 0, or the errno that stopped it.
-int followLinks(const std::string& path, std::string& target, bool& openFile) {
+// dangling link names the file to create). The links are not followed past one in the
+// proc file system, which stands for a file that a process holds open (/dev/stdout,
+// /dev/fd/3): target is then that link, and openFile, when asked for, is set. Returns 0, or
+// the errno that stopped it.
+int followLinks(const std::string& path, std::string& target, bool* openFile = nullptr) {
     target = path;
-    openFile = false;
+    if (openFile != nullptr) *openFile = false;
     std::vector<char> link(256);
     for (int hops = 0;; ++hops) {
         struct stat status;
         if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
         if (hops == maxLinkHops) return ELOOP;
         if (linkInProc(target)) {
-            openFile = true;
+            if (openFile != nullptr) *openFile = true;
             return 0;
         }
         ssize_t length;
@@ -113,16 +114,17 @@ int writeToStream(int fd, const std::string& text) {
     return error;
 }
 
-// Writes straight into an existing file that is not a regular one (a device, a FIFO). It
-// is opened without blocking, so that a FIFO without a reader fails at once (ENXIO)
-// instead of waiting for one, and then written with blocking, so that a slow reader is
-// waited for.
-int writeInPlace(const std::string& path, const std::string& text) {
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+// Writes straight into an existing file that is not a regular one (a device, a FIFO), or
+// that is not to be replaced, with the further flags of open given (O_APPEND: after what
+// the file holds). It is opened
+// without blocking, so that a FIFO without a reader fails at once (ENXIO) instead of
+// waiting for one, and then written with blocking, so that a slow reader is waited for.
+int writeInPlace(const std::string& path, const std::string& text, int flags = 0) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     if (fd < 0) return errno;
     int error = 0;
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) error = errno;
     if (error == 0) error = writeToStream(fd, text);
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
@@ -148,13 +150,7 @@ int heldDescriptor(const std::string& link) {
 // file would cut it off from those who write to it.
 int writeHeldFile(const std::string& path, const std::string& link, const std::string& text) {
     const int descriptor = heldDescriptor(link);
-    if (descriptor < 0) {
-        int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return errno;
-        int error = writeToStream(fd, text);
-        if (close(fd) != 0 && error == 0) error = errno;
-        return error;
-    }
+    if (descriptor < 0) return writeInPlace(path, text, O_APPEND);
     // What R has written to its own streams comes first.
     std::fflush(nullptr);
     return writeToStream(descriptor, text);
@@ -186,15 +182,14 @@ void writeOutputFile(const std::string& path, const std::string& text) {
         } else {
             // A replaced file keeps its own permissions.
             bool openFile;
-            error = followLinks(path, target, openFile);
+            error = followLinks(path, target, &openFile);
             if (error == 0) {
                 error = openFile ? writeHeldFile(path, target, text)
                                  : replaceFile(target, existing.st_mode & 07777, text);
             }
         }
     } else if (errno == ENOENT) {
-        bool openFile;
-        error = followLinks(path, target, openFile);
+        error = followLinks(path, target);
         if (error == 0) error = replaceFile(target, newFileMode(), text);
     } else {
         error = errno;

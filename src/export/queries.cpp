@@ -33,9 +33,11 @@ ModelIndex indexModel(const Model* model) {
     return index;
 }
 
-bool rulesUse(const Model* model, ASTNodeType_t type) {
+bool rulesUse(const Model* model, ASTNodeType_t type, bool algebraicRules) {
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        if (velkor::hasNodeOfType(model->getRule(i)->getMath(), type)) return true;
+        const Rule* rule = model->getRule(i);
+        if (!algebraicRules && rule->isAlgebraic()) continue;
+        if (velkor::hasNodeOfType(rule->getMath(), type)) return true;
     }
     return false;
 }

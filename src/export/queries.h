@@ -72,8 +72,9 @@ struct ModelIndex {
 
 ModelIndex indexModel(const Model* model);
 
-// Whether the formula of any rule holds a node of the type somewhere.
-bool rulesUse(const Model* model, ASTNodeType_t type);
+// Whether the formula of any rule holds a node of the type somewhere; with algebraicRules
+// false, of any rule but the algebraic ones (which a file may write as comments only).
+bool rulesUse(const Model* model, ASTNodeType_t type, bool algebraicRules = true);
 
 // Whether the formula of any rule holds a piecewise somewhere (a writer then defines its
 // conditional function).
