@@ -15,9 +15,14 @@ LIBSBML_CPP_NAMESPACE_USE
 // Species that the input model drives by a rate rule with math, as the input spells them.
 extern std::set<std::string> rateRuleSpecies;
 
-// Reactions of the input model marked fast, counted before the reactions were replaced:
-// the writers give them their kinetic laws like any other reaction.
-extern unsigned int fastReactionCount;
+// What the writers say of the input model's reactions, counted before the reactions were
+// replaced: those marked fast, which get their kinetic laws like any other reaction, and
+// those without a kinetic law (or without its formula), which get no rate at all.
+struct ReplacedReactions {
+    unsigned int fast = 0;
+    unsigned int withoutLaw = 0;
+};
+extern ReplacedReactions replacedReactions;
 
 // Identifiers renamed for the target: new identifier -> the identifier it replaced.
 extern std::map<std::string, std::string> renameMap;

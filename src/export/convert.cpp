@@ -44,7 +44,7 @@
 LIBSBML_CPP_NAMESPACE_USE
 
 std::set<std::string> rateRuleSpecies;
-unsigned int fastReactionCount = 0;
+ReplacedReactions replacedReactions;
 std::map<std::string, std::string> renameMap;
 std::map<std::string, std::unique_ptr<ASTNode>> compartmentRates;
 
@@ -212,10 +212,13 @@ void reshapeModel(SBMLDocument* document, ConversionRoute route) {
         const Rule* rule = findFirst(firstRules, id);
         if (rule != nullptr && rule->getTypeCode() == SBML_RATE_RULE && rule->isSetMath()) rateRuleSpecies.insert(id);
     }
-    // Fast reactions, which the replacement turns into rate rules like any other.
-    fastReactionCount = 0;
+    // Fast reactions, which the replacement turns into rate rules like any other, and the
+    // reactions without a kinetic law, which it drops.
+    replacedReactions = ReplacedReactions();
     for (unsigned int n = 0; n < model->getNumReactions(); ++n) {
-        if (model->getReaction(n)->getFast()) ++fastReactionCount;
+        const Reaction* reaction = model->getReaction(n);
+        if (reaction->getFast()) ++replacedReactions.fast;
+        if (!reaction->isSetKineticLaw() || !reaction->getKineticLaw()->isSetMath()) ++replacedReactions.withoutLaw;
     }
 
     // 5, 6. Species-reference identifiers that formulas name become parameters; a species

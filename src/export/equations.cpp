@@ -184,12 +184,17 @@ const Unhonoured unhonoured[] = {
                 " does not carry out: the generated file leaves them out, so it simulates the model as if "
                 "no event ever fired.";
      }},
-    {[](const Model*, bool) { return fastReactionCount; }, everyTarget,
+    {[](const Model*, bool) { return replacedReactions.fast; }, everyTarget,
      [](const std::string& target, const std::string& count) {
          return "The model has " + count + " fast reaction(s), which " + target +
                 " does not hold at equilibrium: the generated file integrates their kinetic laws like those "
                 "of any other reaction, so the species they change approach equilibrium at the pace of "
                 "those laws rather than at once.";
+     }},
+    {[](const Model*, bool) { return replacedReactions.withoutLaw; }, everyTarget,
+     [](const std::string& target, const std::string& count) {
+         return "The model has " + count + " reaction(s) without a kinetic law: the generated file for " + target +
+                " gives them no rate, so they change none of their species.";
      }},
     {[](const Model* model, bool writesDae) { return rulesCalling(model, writesDae, AST_FUNCTION_DELAY); },
      everyTarget & ~rxode2Bit & ~ubiquityBit,

@@ -71,7 +71,8 @@ struct WriterModel {
 // warnings due before the file is written: for a target with a DAE form the algebraic-rule
 // warning when the rules do not form a DAE, then the compartment warnings, the undefined
 // values, and one warning for each construct of the model that the file leaves out or
-// cannot run (events, fast reactions, calls of delay and rateOf, constraints, submodels).
+// cannot run (events, fast reactions, reactions without a kinetic law, calls of delay and
+// rateOf, constraints, submodels).
 // Stops when the document holds no model.
 WriterModel prepareWriterModel(SBMLDocument* document, const std::string& target, bool hasDaeForm);
 

@@ -41,6 +41,16 @@ event_setting_s <- function(at, value) {
          '<listOfEventAssignments><eventAssignment variable="S">', mathml(paste0("<cn>", value, "</cn>")),
          '</eventAssignment></listOfEventAssignments></event>')
 }
+# A reaction P -> S with the given kinetic law (XML; "" for none), for a model of the
+# given Level 3 version, added to a model's reactions.
+reaction_without_rate <- function(law, version = 1) {
+  paste0('<reaction id="back" reversible="false"', if (version == 1) ' fast="false"', '><listOfReactants>',
+         '<speciesReference species="P" stoichiometry="1" constant="true"/></listOfReactants><listOfProducts>',
+         '<speciesReference species="S" stoichiometry="1" constant="true"/></listOfProducts>', law, '</reaction>')
+}
+with_reaction <- function(model, reaction) {
+  sub("</listOfReactions>", paste0(reaction, "</listOfReactions>"), model, fixed = TRUE)
+}
 two_events <- paste0("<listOfEvents>", event_setting_s(1, 10), event_setting_s(2, 5), "</listOfEvents>")
 one_constraint <- paste0("<listOfConstraints><constraint>", mathml("<apply><lt/><ci>S</ci><cn>100</cn></apply>"),
                          "</constraint></listOfConstraints>")
@@ -58,6 +68,10 @@ fast_reactions_integrated <- function(target, n) {
 no_function_for <- function(target, name) {
   paste0("The model calls ", name, ", which ", target, " has no function for: the generated file writes the ",
          "calls as they stand, and ", target, " stops with an error on them.")
+}
+without_kinetic_law <- function(target, n) {
+  paste0("The model has ", n, " reaction(s) without a kinetic law: the generated file for ", target,
+         " gives them no rate, so they change none of their species.")
 }
 constraints_left_out <- function(target, n) {
   paste0("The model has ", n, " constraint(s), which ", target, " does not check: the generated file leaves ",
@@ -86,6 +100,16 @@ unhonoured_cases <- list(
   fast = list(
     model = unhonoured_model(fast = TRUE), plain = unhonoured_model(),
     warnings = function(target) fast_reactions_integrated(target, 1)),
+  # P -> S without a kinetic law
+  without_law = list(
+    model = with_reaction(unhonoured_model(), reaction_without_rate("")), plain = unhonoured_model(),
+    warnings = function(target) without_kinetic_law(target, 1)),
+  # and, at Level 3 Version 2, where its formula is optional, with a kinetic law that has none
+  law_without_math = list(
+    model = with_reaction(unhonoured_model(version = 2), reaction_without_rate(paste0(
+      '<kineticLaw><listOfLocalParameters><localParameter id="kb" value="1"/></listOfLocalParameters>',
+      '</kineticLaw>'), version = 2)),
+    warnings = function(target) without_kinetic_law(target, 1)),
   constraint = list(
     model = unhonoured_model(one_constraint), plain = unhonoured_model(),
     warnings = function(target) constraints_left_out(target, 1)),
