@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds velkor a second time with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs the conversion, model-access, hostile-input and malformed-formula tests against that
-# build, with the sanitizer runtime preloaded into R. Any sanitizer report fails the run.
+# runs the conversion, model-access, hostile-input, malformed-formula and comp-guard tests
+# against that build, with the sanitizer runtime preloaded into R. Any sanitizer report
+# fails the run.
 # The last line printed is "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -46,7 +47,7 @@ LD_PRELOAD="$runtime" \
 ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
 VELKOR_SANITIZER=1 VELKOR_LIB="$work/lib" VELKOR_SOURCE="$PWD" \
-VELKOR_TEST_FILES="^(convert|output-file|access-.*|hostile-inputs|malformed-formulas)$" \
+VELKOR_TEST_FILES="^(convert|output-file|access-.*|hostile-inputs|malformed-formulas|comp-guards)$" \
   Rscript --vanilla tools/run-tests.R 2>&1 | tee "$work/test.log"
 status=${PIPESTATUS[0]}
 

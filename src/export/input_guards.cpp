@@ -6,6 +6,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <sbml/compress/InputDecompressor.h>
+#include <sbml/packages/comp/extension/CompSBMLDocumentPlugin.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -833,6 +834,20 @@ void checkReactionsPerSpecies(const Model& model, const RateTerms& terms) {
     }
 }
 
+// Everything that guardModel asks of one model: the document's or a model definition.
+void guardOneModel(const Model& model) {
+    RateTerms terms;
+    std::vector<Formula> formulas = modelFormulas(model, &terms);
+    const std::vector<AssignmentNode> assignments = assignmentNodes(model, formulas);
+    IdSet assigned;
+    for (const AssignmentNode& node : assignments) assigned.insert(node.id);
+    std::unique_ptr<ModelNames> names = namesToCheck(model);
+    checkFormulas(formulas, assigned, names.get());
+    checkFunctionDefinitions(model, formulas);
+    checkAssignmentCycles(assignments);
+    checkReactionsPerSpecies(model, terms);
+}
+
 }  // namespace
 
 void guardInputFile(const std::string& path, std::string* misreadMath) {
@@ -877,18 +892,18 @@ void guardModelMath(SBMLDocument& document) {
 }
 
 void guardModel(SBMLDocument& document) {
-    const Model* model = document.getModel();
-    if (model == nullptr) return;
-    RateTerms terms;
-    std::vector<Formula> formulas = modelFormulas(*model, &terms);
-    const std::vector<AssignmentNode> assignments = assignmentNodes(*model, formulas);
-    IdSet assigned;
-    for (const AssignmentNode& node : assignments) assigned.insert(node.id);
-    std::unique_ptr<ModelNames> names = namesToCheck(*model);
-    checkFormulas(formulas, assigned, names.get());
-    checkFunctionDefinitions(*model, formulas);
-    checkAssignmentCycles(assignments);
-    checkReactionsPerSpecies(*model, terms);
+    if (document.getModel() != nullptr) guardOneModel(*document.getModel());
+    // libSBML's comp checks validate each model definition as a model, and the flattening
+    // copies them into the model.
+    const CompSBMLDocumentPlugin* comp = static_cast<const CompSBMLDocumentPlugin*>(document.getPlugin("comp"));
+    for (unsigned int n = 0; comp != nullptr && n < comp->getNumModelDefinitions(); ++n) {
+        const ModelDefinition* definition = comp->getModelDefinition(n);
+        try {
+            guardOneModel(*definition);
+        } catch (const GuardRefusal& refusal) {
+            throw GuardRefusal("model definition " + inQuotes(definition->getId()) + ", " + refusal.what());
+        }
+    }
 }
 
 }  // namespace velkor

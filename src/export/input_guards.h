@@ -89,14 +89,16 @@ void guardModelMath(SBMLDocument& document);
 // cycle, nest calls at most maxCallDepth deep and expand to at most maxExpandedNodes nodes
 // and maxTreeDepth levels, that assignment rules and initial assignments form no cycle, and
 // that no species other than a boundary one is changed by more than
-// maxReactionsPerSpecies reactions (counted in reference lists). Linear in the size of
-// the model's math and reactions.
+// maxReactionsPerSpecies reactions (counted in reference lists). The same holds for each
+// model definition of the comp package, which libSBML's comp checks validate as a model; a
+// refusal in one starts "model definition '<id>', ". Linear in the size of the models'
+// math and reactions.
 void guardModel(SBMLDocument& document);
 
 // Before libSBML's comp checks instantiate the submodels of the document read from `path`:
 // every file that an external model definition names, as libSBML's file resolver finds it
 // (the document itself when it names `path`), must be a regular file and pass
-// guardInputFile and guardModelMath, submodels nest at most maxSubmodelDepth deep, and
+// guardInputFile and guardModel, submodels nest at most maxSubmodelDepth deep, and
 // the instances of submodels across the hierarchy hold at most maxInstantiatedElements
 // elements. Linear in the sizes of the models and files, each counted once.
 void guardSubmodels(SBMLDocument& document, const std::string& path);

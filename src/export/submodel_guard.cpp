@@ -61,8 +61,9 @@ std::string resolvedFile(const std::string& id, const std::string& source, const
 
 // The sizes of the models of a hierarchy as libSBML instantiates them: a model's elements,
 // and for each of its submodels the instantiated size of the model that it names. Each
-// file that an external model definition names passes the guards of input files and of
-// formulas before it is read, once. A submodel that names one of its ancestors (which
+// file that an external model definition names passes the guard of input files before it
+// is read and that of models (its model and its model definitions, which libSBML's checks
+// validate and flatten) after, once. A submodel that names one of its ancestors (which
 // libSBML's checks refuse) or nothing adds nothing.
 class Hierarchy {
 public:
@@ -141,7 +142,7 @@ private:
             try {
                 guardInputFile(path);
                 read_.push_back(readSBMLFile(path));
-                guardModelMath(*read_.back());
+                guardModel(*read_.back());
             } catch (const GuardRefusal& refusal) {
                 throw GuardRefusal("external model file " + inQuotes(path) + ": " + refusal.what());
             }
