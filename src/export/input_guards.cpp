@@ -153,12 +153,6 @@ MathKind mathKind(const std::string& name) {
     return found == kinds.end() ? MathKind::other : found->second;
 }
 
-bool isFormula(MathKind kind) {
-    return kind == MathKind::constant || kind == MathKind::name || kind == MathKind::number ||
-           kind == MathKind::apply || kind == MathKind::piecewise || kind == MathKind::lambda ||
-           kind == MathKind::semantics;
-}
-
 // Where `element`, the next child of the open element `parent` inside a model's formula,
 // stands where SBML's MathML does not put it, in the words of a refusal; empty where it
 // stands right. Its children and text are checked when it ends (noteMisreadMath).
@@ -210,7 +204,8 @@ std::string misplacedMath(const ScanState& state, const OpenElement& parent, con
         default:
             break;
     }
-    // A formula, where its parent holds one.
+    // A formula (a name, number, constant, apply, piecewise, semantics or lambda), where its
+    // parent holds one.
     if (state.open.size() == state.mathAt) return "";
     switch (within) {
         case MathKind::apply:
@@ -415,7 +410,8 @@ void noteMisreadMath(ScanState& state) {
                 }
                 break;
             case MathKind::bvar:
-                if (element.children != 1) {
+                // an empty one the model's checks refuse: its lambda lacks an argument's name
+                if (element.children > 1) {
                     formula = "with a <bvar> of " + std::to_string(element.children) + " element(s), not one name";
                 }
                 break;
