@@ -237,7 +237,7 @@ shape_levels <- list(list(2, 1, c("law", "rule", "function")), list(2, 4, c("law
 # errors it reports; the scan refuses the others. The models hold a reaction R2 after R1 and
 # no local parameter: libSBML notices what an empty piecewise, ci or csymbol takes in where
 # that leaves the rest of the file out of place (a list of local parameters after the law,
-# the compartments after a function definition), not where it takes in a whole reaction.
+# the end of the lambda around a function's body), not where it takes in a whole reaction.
 libsbml_errors <- read.table(header = TRUE, stringsAsFactors = FALSE, text = '
 shape place level version errors
 "an empty piecewise" function 2 1 3
