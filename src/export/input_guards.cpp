@@ -57,16 +57,24 @@ std::unique_ptr<std::istream> openAsLibsbmlDoes(const std::string& path) {
 }
 
 // What the scan keeps of each open element: its name and the identifier it carries, and
-// whether it and every element above it are in the document's core namespace. Inside
-// <math>, an <apply> also keeps its operator and how many qualifiers (<logbase>, <degree>)
-// it holds.
+// whether it belongs to a model of the document's core namespace (the elements of the
+// top model and of the comp package's model definitions, each with every element between
+// it and its model in the core namespace). Inside <math>, an element also keeps whether it
+// is MathML and the name of its last child element so far; an <apply> its operator and
+// how many qualifiers (<logbase>, <degree>) it holds; a <ci> or <csymbol> whether its text
+// holds a name; a <cn> its type and its text, in parts split at each <sep/>.
 struct OpenElement {
     std::string name;
     std::string id;
     unsigned int children = 0;
     bool core = false;
+    bool mathml = false;
+    std::string previous;
     std::string operation;
     unsigned int qualifiers = 0;
+    bool named = false;
+    std::string type;
+    std::vector<std::string> parts;
 };
 
 struct ScanState {
@@ -94,6 +102,15 @@ struct ScanState {
         refusal = reason;
         xmlStopParser(context);
     }
+
+    // Inside the MathML of a formula of the model, outside its annotations: where the
+    // shape of each element is held to SBML's subset of MathML.
+    bool inModelFormula() const { return mathAt != 0 && modelMath && annotationAt == 0; }
+
+    // Notes the formula as one that libSBML would read as another, unless one is noted.
+    void noteMisread(const std::string& formula) {
+        if (misread.empty() && !formula.empty()) misread = place(mathAt - 2) + ": formula " + formula;
+    }
 };
 
 // The element below the deepest identified one on the path to the top element: the
@@ -105,25 +122,150 @@ std::size_t deepPart(const std::vector<OpenElement>& open) {
     return 0;
 }
 
+const char* const mathmlNamespace = "http://www.w3.org/1998/Math/MathML";
+
+// The elements of SBML's subset of MathML, by what each holds and where it stands.
+enum class MathKind { other, operation, constant, name, number, apply, piecewise, piece, otherwise, lambda,
+                      bvar, qualifier, sep, semantics, annotation };
+
+MathKind mathKind(const std::string& name) {
+    static const std::unordered_map<std::string, MathKind> kinds = [] {
+        std::unordered_map<std::string, MathKind> table;
+        for (const char* operation :
+             {"plus", "minus", "times", "divide", "power", "root", "abs", "exp", "ln", "log", "floor", "ceiling",
+              "factorial", "quotient", "rem", "max", "min", "eq", "neq", "gt", "lt", "geq", "leq", "and", "or",
+              "xor", "not", "implies", "sin", "cos", "tan", "sec", "csc", "cot", "sinh", "cosh", "tanh", "sech",
+              "csch", "coth", "arcsin", "arccos", "arctan", "arcsec", "arccsc", "arccot", "arcsinh", "arccosh",
+              "arctanh", "arcsech", "arccsch", "arccoth"}) {
+            table.emplace(operation, MathKind::operation);
+        }
+        for (const char* constant : {"true", "false", "notanumber", "pi", "infinity", "exponentiale"}) {
+            table.emplace(constant, MathKind::constant);
+        }
+        table.insert({{"ci", MathKind::name}, {"csymbol", MathKind::name}, {"cn", MathKind::number},
+                      {"apply", MathKind::apply}, {"piecewise", MathKind::piecewise}, {"piece", MathKind::piece},
+                      {"otherwise", MathKind::otherwise}, {"lambda", MathKind::lambda}, {"bvar", MathKind::bvar},
+                      {"logbase", MathKind::qualifier}, {"degree", MathKind::qualifier}, {"sep", MathKind::sep},
+                      {"semantics", MathKind::semantics}, {"annotation", MathKind::annotation},
+                      {"annotation-xml", MathKind::annotation}});
+        return table;
+    }();
+    auto found = kinds.find(name);
+    return found == kinds.end() ? MathKind::other : found->second;
+}
+
+// Where `element`, the next child of the open element `parent` inside a model's formula,
+// stands where SBML's MathML does not put it, in the words of a refusal; empty where it
+// stands right. Its children and text are checked when it ends (noteMisreadMath).
+std::string misplacedMath(const ScanState& state, const OpenElement& parent, const OpenElement& element) {
+    const MathKind kind = mathKind(element.name);
+    const MathKind within = mathKind(parent.name);
+    auto tag = [&element] { return "<" + element.name + ">"; };
+    auto aTag = [&element] { return (element.name[0] == 'o' ? "an <" : "a <") + element.name + ">"; };
+    const bool first = parent.children == 1;
+    switch (kind) {
+        case MathKind::other:
+            return "with " + tag() + ", which SBML's MathML does not include";
+        case MathKind::operation:
+            return within == MathKind::apply && first ? "" : "with the operator " + tag() + " in place of an operand";
+        case MathKind::bvar:
+            if (within != MathKind::lambda) return "with a <bvar> outside a lambda";
+            return first || parent.previous == "bvar" ? "" : "with a <bvar> after the body of a lambda";
+        case MathKind::qualifier: {
+            const std::string operation = element.name == "logbase" ? "log" : "root";
+            if (within != MathKind::apply || parent.operation != operation) {
+                return "with " + aTag() + " outside a " + operation;
+            }
+            if (parent.children == 2) return "";
+            return parent.previous == element.name ? "with a second " + tag() + " in a " + operation
+                                                   : "with " + aTag() + " after the argument of a " + operation;
+        }
+        case MathKind::piece:
+        case MathKind::otherwise:
+            if (within != MathKind::piecewise) return "with " + aTag() + " outside a piecewise";
+            if (parent.previous != "otherwise") return "";
+            return kind == MathKind::piece ? "with a <piece> after the otherwise of a piecewise"
+                                           : "with a second <otherwise> in a piecewise";
+        case MathKind::sep:
+            if (within != MathKind::number || (parent.type != "rational" && parent.type != "e-notation")) {
+                return "with a <sep> outside a <cn> of type rational or e-notation";
+            }
+            return parent.parts.size() > 1 ? "with a second <sep> in a <cn>" : "";
+        case MathKind::annotation:
+            return within == MathKind::semantics && !first ? "" : "with " + tag() + " outside a semantics";
+        case MathKind::lambda: {
+            // a function definition's formula: the lambda alone, or in a semantics alone
+            const bool whole = state.open.size() == state.mathAt ||
+                               (within == MathKind::semantics && first && state.open.size() == state.mathAt + 1);
+            if (!whole || state.open[state.mathAt - 2].name != "functionDefinition") {
+                return "with a <lambda> other than as a function definition's whole formula";
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    // A formula (a name, number, constant, apply, piecewise, semantics or lambda), where its
+    // parent holds one.
+    if (state.open.size() == state.mathAt) return "";
+    switch (within) {
+        case MathKind::apply:
+            return !first || kind == MathKind::name
+                       ? ""
+                       : "with an <apply> whose first element " + tag() + " is neither an operator nor a function";
+        case MathKind::piece:
+        case MathKind::otherwise:
+        case MathKind::qualifier:
+            return "";
+        case MathKind::lambda:
+            return first || parent.previous == "bvar" ? "" : "with a lambda of more than one body";
+        case MathKind::semantics:
+            return first ? "" : "with " + tag() + " after the formula of a semantics";
+        case MathKind::bvar:
+            if (element.name == "ci") return "";
+            break;
+        default:
+            break;
+    }
+    return "with " + tag() + " inside <" + parent.name + ">";
+}
+
 void scanElement(ScanState& state, const xmlChar* localname, const xmlChar* uri, int attributeCount,
                  const xmlChar** attributes) {
     OpenElement element;
     element.name = reinterpret_cast<const char*>(localname);
-    const char* elementNamespace = uri != nullptr ? reinterpret_cast<const char*>(uri) : "";
-    if (state.open.empty()) state.coreNamespace = elementNamespace;
-    element.core = (state.open.empty() || state.open.back().core) && state.coreNamespace == elementNamespace;
-    if (state.mathAt == 0) {
-        // localname, prefix, URI, start and end of the value, for each attribute.
-        for (int a = 0; a < attributeCount; ++a) {
-            const char* name = reinterpret_cast<const char*>(attributes[5 * a]);
-            std::string attribute(name);
-            if (attribute == "id" || attribute == "variable" || attribute == "symbol" ||
-                (attribute == "name" && element.id.empty())) {
-                element.id.assign(reinterpret_cast<const char*>(attributes[5 * a + 3]),
-                                  reinterpret_cast<const char*>(attributes[5 * a + 4]));
-            }
+    const std::string elementNamespace = uri != nullptr ? reinterpret_cast<const char*>(uri) : "";
+    if (state.open.empty()) {
+        state.coreNamespace = elementNamespace;
+        element.core = true;
+    } else if (state.coreNamespace == elementNamespace) {
+        element.core = state.open.back().core;
+    } else {
+        // A model definition of the comp package holds a model's elements in the core namespace.
+        const std::size_t depth = state.open.size();
+        element.core = element.name == "modelDefinition" &&
+                       elementNamespace.compare(0, 40, "http://www.sbml.org/sbml/level3/version1") == 0 &&
+                       elementNamespace.find("/comp/") != std::string::npos && depth >= 2 &&
+                       state.open[depth - 1].name == "listOfModelDefinitions" && !state.open[depth - 1].core &&
+                       state.open[depth - 2].core;
+    }
+    element.mathml = state.mathAt != 0 && elementNamespace == mathmlNamespace;
+    // localname, prefix, URI, start and end of the value, for each attribute.
+    for (int a = 0; a < attributeCount; ++a) {
+        std::string attribute(reinterpret_cast<const char*>(attributes[5 * a]));
+        std::string* value = nullptr;
+        if (state.mathAt == 0 && (attribute == "id" || attribute == "variable" || attribute == "symbol" ||
+                                  (attribute == "name" && element.id.empty()))) {
+            value = &element.id;
+        } else if (element.mathml && element.name == "cn" && attribute == "type") {
+            value = &element.type;
+        }
+        if (value != nullptr) {
+            value->assign(reinterpret_cast<const char*>(attributes[5 * a + 3]),
+                          reinterpret_cast<const char*>(attributes[5 * a + 4]));
         }
     }
+    if (element.mathml && element.name == "cn") element.parts.emplace_back();
     if (!state.open.empty()) {
         OpenElement& parent = state.open.back();
         ++parent.children;
@@ -137,11 +279,17 @@ void scanElement(ScanState& state, const xmlChar* localname, const xmlChar* uri,
             if (parent.children == 1) parent.operation = element.name;
             if (element.name == "logbase" || element.name == "degree") ++parent.qualifiers;
         }
+        if (state.inModelFormula() && element.mathml && parent.mathml) {
+            state.noteMisread(misplacedMath(state, parent, element));
+            if (element.name == "sep") parent.parts.emplace_back();
+        }
+        if (state.mathAt != 0) parent.previous = element.name;
     }
     state.open.push_back(element);
     if (state.mathAt == 0 && element.name == "math" && state.open.size() > 1) {
         state.mathAt = state.open.size();
         state.modelMath = state.open[state.open.size() - 2].core;
+        state.open.back().mathml = elementNamespace == mathmlNamespace;
     } else if (state.mathAt != 0 && state.annotationAt == 0 &&
                (element.name == "annotation" || element.name == "annotation-xml")) {
         state.annotationAt = state.open.size();
@@ -155,13 +303,89 @@ void scanElement(ScanState& state, const xmlChar* localname, const xmlChar* uri,
     }
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string trimmed(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isSpace(text[begin])) ++begin;
+    while (end > begin && isSpace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// Whether `text` from `at` on starts with digits, which are passed.
+bool passDigits(const std::string& text, std::size_t& at) {
+    std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at > start;
+}
+
+bool isInteger(const std::string& text) {
+    std::size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    return passDigits(text, at) && at == text.size();
+}
+
+// A decimal number, with an exponent where `exponent` allows one.
+bool isDecimal(const std::string& text, bool exponent) {
+    if (text == "INF" || text == "-INF" || text == "NaN") return exponent;
+    std::size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    bool digits = passDigits(text, at);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        digits = passDigits(text, at) || digits;
+    }
+    if (!digits) return false;
+    if (exponent && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (!passDigits(text, at)) return false;
+    }
+    return at == text.size();
+}
+
+// What a <cn> that ends holds where it is not a number of its type, in the words of a
+// refusal (libSBML reads the number that its text starts with, or the first digits of
+// each part, and drops the rest); empty where it is one, or where its type is unknown to
+// SBML (which the model's checks refuse).
+std::string misreadNumber(const OpenElement& number) {
+    std::vector<std::string> parts;
+    std::string text;
+    for (const std::string& part : number.parts) {
+        parts.push_back(trimmed(part));
+        text += (parts.size() == 1 ? "" : "<sep/>") + parts.back();
+    }
+    std::string expected;
+    if (number.type.empty() || number.type == "real") {
+        if (parts.size() == 1 && isDecimal(parts[0], true)) return "";
+        expected = "a number";
+    } else if (number.type == "integer") {
+        if (parts.size() == 1 && isInteger(parts[0])) return "";
+        expected = "an integer";
+    } else if (number.type == "e-notation") {
+        if (parts.size() == 2 && isDecimal(parts[0], false) && isInteger(parts[1])) return "";
+        expected = "a number in e-notation, a decimal <sep/> an integer";
+    } else if (number.type == "rational") {
+        if (parts.size() == 2 && isInteger(parts[0]) && isInteger(parts[1])) return "";
+        expected = "a rational number, an integer <sep/> an integer";
+    } else {
+        return "";
+    }
+    const std::size_t shown = 40;
+    if (text.size() > shown) text = text.substr(0, shown) + "...";
+    return "with a <cn> of " + inQuotes(text) + ", not " + expected;
+}
+
 // MathML of the model's formulas that libSBML reads, at some levels or at all, into a
-// formula of another shape without an error: a piece without its value and its condition
-// (an empty one is dropped, a value alone becomes an otherwise), an otherwise of other than
-// one value, and a log or root given its base or degree alone (read as log10 or sqrt of
-// it). The first one is noted; the callers refuse it once libSBML has reported the file.
+// formula of another shape without an error, as each element ends: a piece without its
+// value and its condition (an empty one is dropped, a value alone becomes an otherwise), an
+// otherwise of other than one value, and a log or root given its base or degree alone (read
+// as log10 or sqrt of it); and each element held to the shape that SBML's subset of MathML
+// gives it: a piecewise of pieces and an otherwise (libSBML's reader takes what follows an
+// empty one into it, up to a closing tag, and so loses elements of the model), a <ci> or
+// <csymbol> of a name, a <logbase>, <degree> or <bvar> of one value or name, a <cn> of a
+// number of its type. Where each element stands is checked as it starts (misplacedMath).
+// The first one is noted; the callers refuse it once libSBML has reported the file.
 void noteMisreadMath(ScanState& state) {
-    if (state.mathAt == 0 || !state.modelMath || state.annotationAt != 0 || !state.misread.empty()) return;
+    if (!state.inModelFormula() || !state.misread.empty()) return;
     const OpenElement& element = state.open.back();
     std::string formula;
     if (element.name == "piece" && element.children != 2) {
@@ -172,8 +396,47 @@ void noteMisreadMath(ScanState& state) {
                element.qualifiers > 0 && element.children == element.qualifiers + 1) {
         formula = "applies " + inQuotes(element.operation) + " to its " +
                   (element.operation == "log" ? "logbase" : "degree") + " alone, without an argument";
+    } else if (element.mathml) {
+        auto tag = [&element] { return "<" + element.name + ">"; };
+        switch (mathKind(element.name)) {
+            case MathKind::piecewise:
+                if (element.children == 0) formula = "with a piecewise of no piece and no otherwise";
+                break;
+            case MathKind::name:
+                if (element.children == 0 && !element.named) formula = "with an empty " + tag() + ", not a name";
+                break;
+            case MathKind::qualifier:
+                if (element.children != 1) {
+                    formula = "with a " + tag() + " of " + std::to_string(element.children) + " element(s), not one value";
+                }
+                break;
+            case MathKind::bvar:
+                // an empty one the model's checks refuse: its lambda lacks an argument's name
+                if (element.children > 1) {
+                    formula = "with a <bvar> of " + std::to_string(element.children) + " element(s), not one name";
+                }
+                break;
+            case MathKind::number:
+                if (element.children + 1 == element.parts.size()) formula = misreadNumber(element);
+                break;
+            default:
+                break;
+        }
     }
-    if (!formula.empty()) state.misread = state.place(state.mathAt - 2) + ": formula " + formula;
+    state.noteMisread(formula);
+}
+
+// The text of the open element: kept for a <ci>, <csymbol> or <cn> of a model's formula.
+void noteText(ScanState& state, const xmlChar* text, int length) {
+    if (!state.inModelFormula() || state.open.empty() || !state.open.back().mathml) return;
+    OpenElement& element = state.open.back();
+    const char* begin = reinterpret_cast<const char*>(text);
+    const MathKind kind = mathKind(element.name);
+    if (kind == MathKind::number) {
+        element.parts.back().append(begin, static_cast<std::size_t>(length));
+    } else if (kind == MathKind::name && !element.named) {
+        element.named = std::find_if_not(begin, begin + length, isSpace) != begin + length;
+    }
 }
 
 // libxml2 calls these from C: nothing may be thrown through its frames.
@@ -200,6 +463,16 @@ void endElement(void* data, const xmlChar*, const xmlChar*, const xmlChar*) {
     if (state.open.size() == state.annotationAt) state.annotationAt = 0;
     if (state.open.size() == state.mathAt) state.mathAt = 0;
     state.open.pop_back();
+}
+
+void characters(void* data, const xmlChar* text, int length) {
+    ScanState& state = *static_cast<ScanState*>(data);
+    if (!state.refusal.empty()) return;
+    try {
+        noteText(state, text, length);
+    } catch (const std::exception& error) {
+        state.refuse(std::string("the scan of the file failed: ") + error.what());
+    }
 }
 
 // libxml2's messages about a file that is not well-formed stay quiet here: libSBML's
@@ -863,6 +1136,7 @@ void guardInputFile(const std::string& path, std::string* misreadMath) {
     handler.initialized = XML_SAX2_MAGIC;
     handler.startElementNs = startElement;
     handler.endElementNs = endElement;
+    handler.characters = characters;
     handler.serror = quiet;
     ScanState state;
     std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlCreatePushParserCtxt(&handler, &state, nullptr, 0, nullptr));

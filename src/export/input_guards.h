@@ -66,11 +66,13 @@ public:
 // through the same decompression that libSBML applies to its name, must keep within
 // maxXmlDepth, and its MathML within maxFormulaDepth and maxFormulaWidth. A file that
 // is missing, unreadable or not well-formed passes, so that libSBML reports it.
-// `misreadMath`, when given, receives the first formula of the model's core elements whose
-// MathML libSBML reads as a formula of another shape (a piece without its value and
-// condition, an otherwise of other than one value, a log or root of its base or degree
-// alone), in the words of a refusal, or nothing: libSBML rates some of these an error at
-// some levels, so the caller refuses it once libSBML's log holds no error.
+// `misreadMath`, when given, receives the first formula of the model's core elements (those
+// of the comp package's model definitions too) whose MathML libSBML reads as a formula of
+// another shape, in the words of a refusal, or nothing: an element that SBML's subset of
+// MathML does not hold there or holds otherwise (a piecewise without pieces, an empty name,
+// a qualifier outside its operator, a <cn> that is not a number of its type, ...). libSBML
+// rates some of these an error at some levels or where more of the file follows, so the
+// caller refuses it once libSBML's log holds no error.
 void guardInputFile(const std::string& path, std::string* misreadMath = nullptr);
 
 // After the read, on the model: every formula tree keeps within maxTreeDepth and

@@ -120,10 +120,17 @@ access_fixtures <- local({
     errors_and_warnings = l3v2('<model id="m"/>', paste0(
       package("a", "true"), package("b", "true"),
       package("c", "false"), package("d", "false"), package("e", "false"))),
+    # A lambda that holds an operand before its argument, which libSBML would read as an
+    # argument without a name.
     null_argument = l3v2(paste0(
       '<model id="n"><listOfFunctionDefinitions>',
       '<functionDefinition id="u">', math('<lambda>', cn(1), '<bvar>', ci("x"), '</bvar>', ci("x"), '</lambda>'),
       '</functionDefinition>',
+      '<functionDefinition id="v">', math('<lambda><bvar>', ci("x"), '</bvar>', ci("x"), '</lambda>'),
+      '</functionDefinition>',
+      '</listOfFunctionDefinitions></model>')),
+    functions_only = l3v2(paste0(
+      '<model id="n"><listOfFunctionDefinitions>',
       '<functionDefinition id="v">', math('<lambda><bvar>', ci("x"), '</bvar>', ci("x"), '</lambda>'),
       '</functionDefinition>',
       '</listOfFunctionDefinitions></model>'))

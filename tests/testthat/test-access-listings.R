@@ -39,11 +39,12 @@ test_that("the rate law column is the formula the kinetic law listing prints", {
   expect_identical(listed, setdiff(getReactionTable(rich)$RateLaw, ""))
 })
 
-test_that("an argument without a name prints as nothing and later lines still print", {
-  run <- access_console(getFunctionDefinition(access_model("null_argument")))
-  expect_identical(run$output, c("FunctionDefinition 0, u(, x) := x",
-                                 "FunctionDefinition 1, v(x) := x"))
-  expect_identical(capture.output(cat("after\n")), "after")
+test_that("a lambda that libSBML would read with an argument without a name is refused, not listed", {
+  path <- access_fixture("null_argument")
+  run <- access_console(getModel(path))
+  expect_identical(run$error, sprintf(paste("Cannot read '%s': line 3, <functionDefinition> 'u': formula with a <bvar>",
+                                            "after the body of a lambda.  The model was not loaded."), path))
+  expect_null(run$value)
 })
 
 test_that("a model without the listed kind is an error and nothing is printed", {

@@ -23,7 +23,7 @@ test_that("a model without species or compartments", {
   expect_error(getSpeciesNames(shell), "^No species present\\.$")
   expect_error(getSpeciesIC(shell), "^No species present\\.$")
 
-  bare <- access_model("null_argument")
+  bare <- access_model("functions_only")
   expect_identical(getCmtNames(bare), character())
   expect_identical(getCmtSizes(bare), numeric())
 })

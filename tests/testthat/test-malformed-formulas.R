@@ -4,40 +4,62 @@
 # along both routes of the conversion and, where the math listings would print another
 # formula, by getModel. The well-formed neighbour of each still converts.
 
-# A model of SBML Level 1 Version 2, Level 2 Version 1 or Level 3 Version 1 on the file's
-# second line: compartment C, species S1 and S2, parameters k1 and q (not constant), the
-# function definitions and rules given, and a reaction R1 from S1 to S2 whose kinetic law
-# is `law` (MathML content; at Level 1 the formula's text) with the local parameter kl.
-malformed_model <- function(law, level, rules = "", functions = "") {
+# A model of SBML Level 1 Version 2, Level 2 or Level 3 (Version 1 unless `version` says
+# otherwise) on the file's second line: compartment C, species S1 and S2, parameters k1 and
+# q (not constant), the function definitions, initial assignments and rules given, and a
+# reaction R1 from S1 to S2 whose kinetic law is `law` (MathML content; at Level 1 the
+# formula's text), with the local parameter kl unless `local` is FALSE; with `second`, a
+# reaction R2 from S2 to S1 of the law k1 * S2 follows. With `definition`, the document (Level 3
+# Version 1) holds a model definition of the comp package besides, of the same compartment,
+# species and parameters and a reaction D1 whose kinetic law is `definition`.
+malformed_model <- function(law, level, rules = "", functions = "", assignments = "", version = 1,
+                            definition = NULL, local = TRUE, second = FALSE) {
   l3 <- level == 3
   id <- if (level == 1) "name" else "id"
-  kinetic_law <- if (level == 1) {
-    sprintf('<kineticLaw formula="%s"><listOfParameters><parameter name="kl" value="2"/></listOfParameters></kineticLaw>', law)
-  } else {
-    paste0("<kineticLaw>", mathml(law),
-           if (l3) '<listOfLocalParameters><localParameter id="kl" value="2"/></listOfLocalParameters>'
-           else '<listOfParameters><parameter id="kl" value="2"/></listOfParameters>',
-           "</kineticLaw>")
+  model_body <- function(law, reaction) {
+    kinetic_law <- if (level == 1) {
+      sprintf('<kineticLaw formula="%s"><listOfParameters><parameter name="kl" value="2"/></listOfParameters></kineticLaw>', law)
+    } else {
+      paste0("<kineticLaw>", mathml(law),
+             if (!local) "" else if (l3) '<listOfLocalParameters><localParameter id="kl" value="2"/></listOfLocalParameters>'
+             else '<listOfParameters><parameter id="kl" value="2"/></listOfParameters>',
+             "</kineticLaw>")
+    }
+    l3_species <- if (l3) ' hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"' else ""
+    l3_reference <- if (l3) ' stoichiometry="1" constant="true"' else ""
+    paste0(
+      "<listOfCompartments><compartment ", id, '="C" ', if (level == 1) 'volume="1"' else 'size="1"',
+      if (l3) ' spatialDimensions="3" constant="true"', "/></listOfCompartments><listOfSpecies>",
+      paste0("<species ", id, '="', c("S1", "S2"), '" compartment="C" initialAmount="1"', l3_species, "/>", collapse = ""),
+      "</listOfSpecies><listOfParameters><parameter ", id, '="k1" value="1"', if (l3) ' constant="true"', "/>",
+      "<parameter ", id, '="q" value="1"', if (level > 1) ' constant="false"', "/></listOfParameters>",
+      if (nzchar(assignments)) paste0("<listOfInitialAssignments>", assignments, "</listOfInitialAssignments>"),
+      if (nzchar(rules)) paste0("<listOfRules>", rules, "</listOfRules>"),
+      "<listOfReactions><reaction ", id, '="', reaction, '" reversible="false"', if (l3 && version == 1) ' fast="false"', ">",
+      '<listOfReactants><speciesReference species="S1"', l3_reference, "/></listOfReactants>",
+      '<listOfProducts><speciesReference species="S2"', l3_reference, "/></listOfProducts>",
+      kinetic_law, "</reaction>",
+      if (second) paste0("<reaction ", id, '="R2" reversible="false"', if (l3 && version == 1) ' fast="false"', ">",
+                         '<listOfReactants><speciesReference species="S2"', l3_reference, "/></listOfReactants>",
+                         '<listOfProducts><speciesReference species="S1"', l3_reference, "/></listOfProducts>",
+                         "<kineticLaw>", mathml("<apply><times/><ci>k1</ci><ci>S2</ci></apply>"), "</kineticLaw></reaction>"),
+      "</listOfReactions>")
   }
   namespace <- switch(as.character(level), "1" = 'xmlns="http://www.sbml.org/sbml/level1" level="1" version="2"',
-                      "2" = 'xmlns="http://www.sbml.org/sbml/level2" level="2" version="1"',
-                      "3" = 'xmlns="http://www.sbml.org/sbml/level3/version1/core" level="3" version="1"')
-  l3_species <- if (l3) ' hasOnlySubstanceUnits="false" boundaryCondition="false" constant="false"' else ""
-  l3_reference <- if (l3) ' stoichiometry="1" constant="true"' else ""
+                      "2" = if (version == 1) 'xmlns="http://www.sbml.org/sbml/level2" level="2" version="1"'
+                            else sprintf('xmlns="http://www.sbml.org/sbml/level2/version%d" level="2" version="%d"', version, version),
+                      "3" = sprintf('xmlns="http://www.sbml.org/sbml/level3/version%d/core" level="3" version="%d"', version, version))
+  if (!is.null(definition)) {
+    namespace <- paste(namespace, 'xmlns:comp="http://www.sbml.org/sbml/level3/version1/comp/version1" comp:required="true"')
+  }
   paste0(
     '<?xml version="1.0" encoding="UTF-8"?>\n',
     "<sbml ", namespace, '><model ', id, '="m">',
     if (nzchar(functions)) paste0("<listOfFunctionDefinitions>", functions, "</listOfFunctionDefinitions>"),
-    "<listOfCompartments><compartment ", id, '="C" ', if (level == 1) 'volume="1"' else 'size="1"',
-    if (l3) ' spatialDimensions="3" constant="true"', "/></listOfCompartments><listOfSpecies>",
-    paste0("<species ", id, '="', c("S1", "S2"), '" compartment="C" initialAmount="1"', l3_species, "/>", collapse = ""),
-    "</listOfSpecies><listOfParameters><parameter ", id, '="k1" value="1"', if (l3) ' constant="true"', "/>",
-    "<parameter ", id, '="q" value="1"', if (level > 1) ' constant="false"', "/></listOfParameters>",
-    if (nzchar(rules)) paste0("<listOfRules>", rules, "</listOfRules>"),
-    "<listOfReactions><reaction ", id, '="R1" reversible="false"', if (l3) ' fast="false"', ">",
-    '<listOfReactants><speciesReference species="S1"', l3_reference, "/></listOfReactants>",
-    '<listOfProducts><speciesReference species="S2"', l3_reference, "/></listOfProducts>",
-    kinetic_law, "</reaction></listOfReactions></model></sbml>\n")
+    model_body(law, "R1"), "</model>",
+    if (!is.null(definition)) paste0('<comp:listOfModelDefinitions><comp:modelDefinition id="d">',
+                                     model_body(definition, "D1"), "</comp:modelDefinition></comp:listOfModelDefinitions>"),
+    "</sbml>\n")
 }
 
 rate_rule <- function(content) paste0('<rateRule variable="q">', mathml(content), "</rateRule>")
@@ -108,31 +130,154 @@ malformed_cases <- list(
        FALSE)
 )
 
+# Writes the models that `bad` and `good` give (the arguments of malformed_model) and
+# checks that the malformed one is refused for `reason` by convertReactions, along the
+# converters' route and, where `listed` gives its reason, by getModel, and that the
+# well-formed neighbour converts.
+expect_refused_beside <- function(dir, bad, good, reason, listed, label) {
+  output <- file.path(dir, "model.R")
+  bad_file <- file.path(dir, "bad.xml")
+  good_file <- file.path(dir, "good.xml")
+  writeLines(do.call(malformed_model, bad), bad_file, sep = "")
+  writeLines(do.call(malformed_model, good), good_file, sep = "")
+  refusal <- function(reason, consequence) sprintf("Cannot read '%s': %s.  %s", bad_file, reason, consequence)
+
+  expect_identical(run_conversion(bad_file, output)$error, refusal(reason, "Nothing was written."), label = label)
+  expect_identical(convert_along_route(bad_file, "R", direct = FALSE)$error, refusal(reason, "Nothing was written."),
+                   label = label)
+  expect_false(file.exists(output), label = label)
+  expect_identical(access_console(getModel(bad_file))$error,
+                   if (!is.null(listed)) refusal(listed, "The model was not loaded."), label = label)
+
+  expect_identical(run_conversion(good_file, output)$error, NA_character_, label = label)
+  expect_true(file.exists(output), label = label)
+  unlink(output)
+}
+
 test_that("malformed formulas that libSBML lets pass are refused, and their well-formed neighbours convert", {
   dir <- tempfile("malformed")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
-  output <- file.path(dir, "model.R")
   for (case in malformed_cases) {
-    label <- case[[1]]
-    bad <- file.path(dir, "bad.xml")
-    good <- file.path(dir, "good.xml")
-    writeLines(do.call(malformed_model, c(case[[3]], level = case[[2]])), bad, sep = "")
-    writeLines(do.call(malformed_model, c(case[[4]], level = case[[2]])), good, sep = "")
-    refusal <- sprintf("Cannot read '%s': %s.  Nothing was written.", bad, case[[5]])
+    expect_refused_beside(dir, c(case[[3]], level = case[[2]]), c(case[[4]], level = case[[2]]), case[[5]],
+                          if (case[[6]]) case[[5]], case[[1]])
+  }
+})
 
-    expect_identical(run_conversion(bad, output)$error, refusal, label = label)
-    expect_identical(convert_along_route(bad, "R", direct = FALSE)$error, refusal, label = label)
-    expect_false(file.exists(output), label = label)
-    listed <- access_console(getModel(bad))$error
-    if (case[[6]]) {
-      expect_identical(listed, sprintf("Cannot read '%s': %s.  The model was not loaded.", bad, case[[5]]), label = label)
-    } else {
-      expect_null(listed, label = label)
+# MathML of a shape that SBML's subset of MathML does not give it, written among the
+# arguments of a product in each place that holds a formula: the malformed content, a
+# well-formed neighbour, and the reason the scan of the file refuses it. NAME stands for a
+# name the place may use. Some are refused at all places and levels, the others in kinetic
+# laws. Where libSBML reads the file without an error, the shape would become another
+# formula (a piecewise without pieces takes the elements that follow it, up to a closing
+# tag, and the model loses them; an empty name or a qualifier outside its operator changes
+# the formula), so the scan refuses it; where libSBML reports errors (libsbml_errors below),
+# its refusal comes first.
+gt_name <- "<apply><gt/><ci>NAME</ci><cn>1</cn></apply>"
+mathml_shapes <- list(
+  list("an empty piecewise", "<piecewise/>",
+       paste0("<piecewise><piece><ci>NAME</ci>", gt_name, "</piece><otherwise><cn>1</cn></otherwise></piecewise>"),
+       "with a piecewise of no piece and no otherwise", TRUE),
+  list("a piecewise with no content", "<piecewise></piecewise>", "<piecewise><otherwise><ci>NAME</ci></otherwise></piecewise>",
+       "with a piecewise of no piece and no otherwise", TRUE),
+  list("an empty ci", "<ci/>", "<ci>NAME</ci>", "with an empty <ci>, not a name", TRUE),
+  list("a ci with no content", "<ci></ci>", "<ci> NAME </ci>", "with an empty <ci>, not a name", TRUE),
+  list("a logbase outside a log", "<logbase><cn>2</cn></logbase>",
+       "<apply><log/><logbase><cn>2</cn></logbase><ci>NAME</ci></apply>", "with a <logbase> outside a log", TRUE),
+  list("a degree outside a root", "<degree><cn>2</cn></degree>",
+       "<apply><root/><degree><cn>2</cn></degree><ci>NAME</ci></apply>", "with a <degree> outside a root", TRUE),
+  list("a bvar outside a lambda", "<bvar><ci>NAME</ci></bvar>", "<ci>NAME</ci>", "with a <bvar> outside a lambda", TRUE),
+  list("a logbase after the argument", "<apply><log/><ci>NAME</ci><logbase><cn>2</cn></logbase></apply>",
+       "<apply><log/><logbase><cn>2</cn></logbase><ci>NAME</ci></apply>",
+       "with a <logbase> after the argument of a log", FALSE),
+  list("a piece after the otherwise", paste0("<piecewise><otherwise><cn>1</cn></otherwise><piece><ci>NAME</ci>", gt_name,
+                                             "</piece></piecewise>"),
+       paste0("<piecewise><piece><ci>NAME</ci>", gt_name, "</piece><otherwise><cn>1</cn></otherwise></piecewise>"),
+       "with a <piece> after the otherwise of a piecewise", FALSE),
+  list("a sep in a real number", "<cn>1<sep/>2</cn>", '<cn type="rational">1<sep/>2</cn>',
+       "with a <sep> outside a <cn> of type rational or e-notation", FALSE),
+  list("a rational number without its sep", '<cn type="rational">1</cn>', '<cn type="e-notation"> 1.5 <sep/> -2 </cn>',
+       "with a <cn> of '1', not a rational number, an integer <sep/> an integer", FALSE),
+  list("an integer with a fraction", '<cn type="integer">1.5</cn>', '<cn type="integer"> -2 </cn>',
+       "with a <cn> of '1.5', not an integer", FALSE),
+  list("an apply whose first element is an apply", "<apply><apply><plus/><ci>NAME</ci></apply><ci>NAME</ci></apply>",
+       "<apply><plus/><ci>NAME</ci><ci>NAME</ci></apply>",
+       "with an <apply> whose first element <apply> is neither an operator nor a function", FALSE),
+  list("an operator as an operand", "<times/>", "<cn>1</cn>", "with the operator <times> in place of an operand", FALSE),
+  list("a lambda in a kinetic law", "<lambda><bvar><ci>y</ci></bvar><ci>y</ci></lambda>", "<cn>1</cn>",
+       "with a <lambda> other than as a function definition's whole formula", FALSE),
+  list("an empty csymbol", '<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time"/>',
+       '<csymbol encoding="text" definitionURL="http://www.sbml.org/sbml/symbols/time">t</csymbol>',
+       "with an empty <csymbol>, not a name", FALSE)
+)
+
+# The places of a formula, each with the arguments of malformed_model that put `content`
+# there and the part of the file that the refusal names.
+shape_places <- list(
+  law = function(content) list(law = k1_times(content)),
+  rule = function(content) list(law = "<ci>k1</ci>", rules = rate_rule(k1_times(content))),
+  assignment = function(content) {
+    list(law = "<ci>k1</ci>",
+         assignments = paste0('<initialAssignment symbol="q">', mathml(k1_times(content)), "</initialAssignment>"))
+  },
+  `function` = function(content) {
+    list(law = k1_times("<apply><ci>f</ci><ci>S1</ci></apply>"),
+         functions = function_f(paste0("<apply><times/><ci>x</ci>", content, "</apply>")))
+  },
+  definition = function(content) list(law = "<ci>k1</ci>", definition = k1_times(content))
+)
+shape_owners <- c(law = "<kineticLaw> in 'R1'", rule = "<rateRule> 'q'", assignment = "<initialAssignment> 'q'",
+                  `function` = "<functionDefinition> 'f'", definition = "<kineticLaw> in 'D1'")
+# Levels and versions, and the places each has: initial assignments from Level 2 Version 2
+# on; model definitions in the comp package, of Level 3 Version 1.
+shape_levels <- list(list(2, 1, c("law", "rule", "function")), list(2, 4, c("law", "rule", "assignment", "function")),
+                     list(3, 1, "definition"), list(3, 2, c("law", "rule", "assignment", "function")))
+
+# The shapes that libSBML itself reports, at the place, level and version, with the number of
+# errors it reports; the scan refuses the others. The models hold a reaction R2 after R1 and
+# no local parameter: libSBML notices what an empty piecewise, ci or csymbol takes in where
+# that leaves the rest of the file out of place (a list of local parameters after the law,
+# the end of the lambda around a function's body), not where it takes in a whole reaction.
+libsbml_errors <- read.table(header = TRUE, stringsAsFactors = FALSE, text = '
+shape place level version errors
+"an empty piecewise" function 2 1 3
+"an empty piecewise" function 2 4 3
+"an empty piecewise" function 3 2 3
+"a piecewise with no content" function 2 1 3
+"a piecewise with no content" function 2 4 3
+"a piecewise with no content" function 3 2 3
+"an empty ci" function 2 1 3
+"an empty ci" function 2 4 3
+"an empty ci" function 3 2 3
+"a ci with no content" function 2 1 3
+"a ci with no content" function 2 4 3
+"a ci with no content" function 3 2 3
+"a piece after the otherwise" law 2 4 2
+"a piece after the otherwise" law 3 2 2
+')
+
+test_that("MathML of a shape outside SBML's subset is refused in every place of a formula, before libSBML misreads it", {
+  dir <- tempfile("shapes")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  for (shape in mathml_shapes) {
+    for (level in shape_levels) {
+      places <- if (shape[[5]]) level[[3]] else intersect(level[[3]], "law")
+      for (place in places) {
+        label <- sprintf("%s in a %s at Level %d Version %d", shape[[1]], place, level[[1]], level[[2]])
+        known <- libsbml_errors[libsbml_errors$shape == shape[[1]] & libsbml_errors$place == place &
+                                  libsbml_errors$level == level[[1]] & libsbml_errors$version == level[[2]], ]
+        fixture <- function(content) {
+          named <- gsub("NAME", if (place == "function") "x" else "S1", content, fixed = TRUE)
+          c(shape_places[[place]](named), level = level[[1]], version = level[[2]], local = FALSE, second = TRUE)
+        }
+        reason <- if (nrow(known) == 0) {
+          sprintf("line 2, %s: formula %s", shape_owners[[place]], shape[[4]])
+        } else {
+          sprintf("libSBML reported %d SBML error(s), listed above", known$errors)
+        }
+        expect_refused_beside(dir, fixture(shape[[2]]), fixture(shape[[3]]), reason, reason, label)
+      }
     }
-
-    expect_identical(run_conversion(good, output)$error, NA_character_, label = label)
-    expect_true(file.exists(output), label = label)
-    unlink(output)
   }
 })
