@@ -49,6 +49,25 @@ bool writtenAsOneToken(const ASTNode* node) {
     return node->isName() || node->isNumber() || node->isConstant();
 }
 
+// Whether node or a node below it is a piecewise or an abs, min or max with an operand that is
+// more than a name or a number: what liftSubformulas lifts. A walk without recursion, as a
+// long sum of reaction terms is a formula as deep as it is long.
+bool hasLiftable(const ASTNode* tree) {
+    std::vector<const ASTNode*> pending{tree};
+    while (!pending.empty()) {
+        const ASTNode* node = pending.back();
+        pending.pop_back();
+        if (node->getType() == AST_FUNCTION_PIECEWISE) return true;
+        const bool repeats = velkor::ubiquityRepeatsOperands(node);
+        for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
+            const ASTNode* child = node->getChild(i);
+            if (repeats && !writtenAsOneToken(child)) return true;
+            pending.push_back(child);
+        }
+    }
+    return false;
+}
+
 // Replaces, children first, every piecewise below and at node by the name of a new piecewise
 // variable, and every operand of abs, min or max that is more than a name or a number by the
 // name of a new operand variable, each taken by list. Returns node, or the name node that
@@ -155,13 +174,11 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
     for (unsigned int i = 0; i < ruleCount; ++i) {
         Rule* rule = model->getRule(i);
         const ASTNode* math = ruleMath(rule);
-        if (math != nullptr) {
+        if (math != nullptr && hasLiftable(math)) {
             std::unique_ptr<ASTNode> copy(math->deepCopy());
             liftInto(copy, lifted[i], counters);
-            if (!lifted[i].empty()) {
-                rule->setMath(copy.get());
-                math = ruleMath(rule);
-            }
+            rule->setMath(copy.get());
+            math = ruleMath(rule);
         }
         if (math != nullptr) scanUnsupported(math, unsupported);
         for (const Lifted& entry : lifted[i]) {
@@ -183,7 +200,8 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
         const std::string compartment = dilutionCompartment(model, index, model->getSpecies(k));
         if (compartment.empty() || !diluting.insert(compartment).second) continue;
         auto rate = compartmentRates.find(compartment);
-        if (rate != compartmentRates.end() && rate->second.get() == variableRate(model, index, compartment)) {
+        if (rate != compartmentRates.end() && rate->second.get() == variableRate(model, index, compartment) &&
+            hasLiftable(rate->second.get())) {
             liftInto(rate->second, lifted[ruleCount], counters);
         }
     }
