@@ -32,7 +32,9 @@ if (nzchar(cases_dir) && have_ubiquity()) {
 if (nzchar(cases_dir) && have_ubiquity()) {
   extremes <- Filter(function(case) any(grepl("<(abs|min|max)/>", readLines(highest_level_file(cases_dir, case)))),
                      sbml_case_numbers(cases_dir))
-  test_that("shared cases use abs, min and max", expect_gt(length(extremes), 0))
+  test_that("shared cases use abs, min and max", {
+    expect_gt(length(extremes), 0)
+  })
   results <- run_ubiquity_cases(cases_dir, extremes, integrator = "r-file")
   for (case in names(results)) {
     test_that(paste("ubiquity file of SBML case", case, "in ubiquity's R simulation"), {
