@@ -4,7 +4,10 @@
 //
 // ubiquity has no piecewise function: before writing, every piecewise in a rule is lifted
 // into a variable velkor_pw<n> of its own, defined by "<Ad>" and "<IF:" lines, and the rule
-// names that variable instead.
+// names that variable instead. Nor has it abs, min or max, which the translator writes as
+// arithmetic that names each operand more than once: every such operand that is more than a
+// name or a number is lifted alike, into a variable velkor_op<n> defined by one "<Ad>" line,
+// so that the text grows with the formula and not with the nesting of abs, min and max.
 #include "export/conversion.h"
 #include "export/equations.h"
 #include "export/output_file.h"
@@ -16,35 +19,98 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The piecewise variables lifted out of one rule, in the order of lifting: inner ones
-// before the piecewise that holds them.
-typedef std::vector<std::pair<std::string, std::unique_ptr<ASTNode>>> PiecewiseList;
+// A subformula lifted out of a formula into a variable of its own: a piecewise, or an operand
+// of abs, min or max (then kind names the function).
+struct Lifted {
+    std::string name;
+    std::unique_ptr<ASTNode> tree;
+    std::string kind;  // empty for a piecewise
+};
 
-// Replaces every piecewise below and at node, children first, by the name of a new
-// piecewise variable that list takes. Returns node, or the name node that replaces it.
-ASTNode* liftPiecewise(ASTNode* node, PiecewiseList& list, int& counter) {
+// The variables lifted out of one formula, in the order of lifting: inner ones before the
+// subformulas that hold them.
+typedef std::vector<Lifted> LiftedList;
+
+// The numbers of the lifted variables of one file, each kind counted on its own.
+struct LiftCounters {
+    int piecewise = 0;
+    int operand = 0;
+};
+
+// Whether the translator writes node as a single name or number.
+bool writtenAsOneToken(const ASTNode* node) {
+    return node->isName() || node->isNumber() || node->isConstant();
+}
+
+// Whether node or a node below it is a piecewise or an abs, min or max with an operand that is
+// more than a name or a number: what liftSubformulas lifts. A walk without recursion, as a
+// long sum of reaction terms is a formula as deep as it is long.
+bool hasLiftable(const ASTNode* tree) {
+    std::vector<const ASTNode*> pending{tree};
+    while (!pending.empty()) {
+        const ASTNode* node = pending.back();
+        pending.pop_back();
+        if (node->getType() == AST_FUNCTION_PIECEWISE) return true;
+        const bool repeats = velkor::ubiquityRepeatsOperands(node);
+        for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
+            const ASTNode* child = node->getChild(i);
+            if (repeats && !writtenAsOneToken(child)) return true;
+            pending.push_back(child);
+        }
+    }
+    return false;
+}
+
+// Replaces, children first, every piecewise below and at node by the name of a new piecewise
+// variable, and every operand of abs, min or max that is more than a name or a number by the
+// name of a new operand variable, each taken by list. Returns node, or the name node that
+// replaces it.
+ASTNode* liftSubformulas(ASTNode* node, LiftedList& list, LiftCounters& counters) {
     for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
         ASTNode* child = node->getChild(i);
-        ASTNode* lifted = liftPiecewise(child, list, counter);
+        ASTNode* lifted = liftSubformulas(child, list, counters);
         if (lifted != child) node->replaceChild(i, lifted, true);
     }
+    if (velkor::ubiquityRepeatsOperands(node)) {
+        for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
+            const ASTNode* operand = node->getChild(i);
+            if (writtenAsOneToken(operand)) continue;
+            const std::string name = "velkor_op" + std::to_string(++counters.operand);
+            const char* function = node->getName();
+            list.push_back({name, std::unique_ptr<ASTNode>(operand->deepCopy()), function != nullptr ? function : "abs"});
+            node->replaceChild(i, velkor::nameNode(name.c_str()), true);
+        }
+        return node;
+    }
     if (node->getType() != AST_FUNCTION_PIECEWISE) return node;
-    const std::string name = "velkor_pw" + std::to_string(++counter);
-    list.emplace_back(name, std::unique_ptr<ASTNode>(node->deepCopy()));
+    const std::string name = "velkor_pw" + std::to_string(++counters.piecewise);
+    list.push_back({name, std::unique_ptr<ASTNode>(node->deepCopy()), ""});
     return velkor::nameNode(name.c_str());
 }
 
-// The lines that define the piecewise variables of list; empties the list.
-void writePiecewiseLines(std::ostream& out, PiecewiseList& list) {
-    for (auto& entry : list) {
-        const std::string& name = entry.first;
-        const ASTNode* tree = entry.second.get();
+// Lifts the subformulas of tree into list; tree may be replaced.
+void liftInto(std::unique_ptr<ASTNode>& tree, LiftedList& list, LiftCounters& counters) {
+    ASTNode* lifted = liftSubformulas(tree.get(), list, counters);
+    if (lifted != tree.get()) tree.reset(lifted);
+}
+
+// The lines that define the lifted variables of list; empties the list.
+void writeLiftedLines(std::ostream& out, LiftedList& list) {
+    for (Lifted& entry : list) {
+        const std::string& name = entry.name;
+        const ASTNode* tree = entry.tree.get();
+        if (!entry.kind.empty()) {
+            out << "<Ad> " << name << " = " << velkor::formulaToUbiquity(tree) << "   # operand of " << entry.kind
+                << "\n";
+            continue;
+        }
         const unsigned int n = tree->getNumChildren();
         out << "<Ad> " << name << " = 0.0   # piecewise, defined by the <IF> lines below" << "\n";
         // The pieces: value, condition, value, condition, ..., then the otherwise-value when n is odd.
@@ -54,9 +120,15 @@ void writePiecewiseLines(std::ostream& out, PiecewiseList& list) {
         }
         out << "<IF:" << name << ":ELSE> "
             << (n % 2 == 1 ? velkor::formulaToUbiquity(tree->getChild(n - 1)) : "(0.0/0.0)") << "\n";
-        entry.second.reset();
     }
     list.clear();
+}
+
+// Whether list lifted a piecewise, and whether it lifted an operand.
+std::pair<bool, bool> liftedKinds(const LiftedList& list) {
+    std::pair<bool, bool> kinds(false, false);
+    for (const Lifted& entry : list) (entry.kind.empty() ? kinds.first : kinds.second) = true;
+    return kinds;
 }
 
 // Adds to names what ubiquity has no equivalent for in tree, as it will be written.
@@ -85,39 +157,54 @@ std::string joined(const std::vector<std::string>& names) {
 
 void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
     // Gathered before the lift: the t = 0 values could not be evaluated from rules that
-    // name the piecewise variables, which are not the model's.
+    // name the lifted variables, which are not the model's.
     const WriterModel gathered = prepareWriterModel(document, "ubiquity", false);
     Model* model = document->getModel();
     const ModelIndex& index = gathered.index;
     const std::map<std::string, double>& timeZero = gathered.timeZero;
 
-    // Lift the piecewise subformulas out of the rules, and gather what ubiquity cannot
-    // express in each rule and in its lifted piecewise variables, one rule after another
-    // (its formula is looked at again while it is at hand).
+    // Lift the piecewise subformulas and the operands of abs, min and max out of the rules,
+    // and gather what ubiquity cannot express in each rule and in its lifted variables, one
+    // rule after another (its formula is looked at again while it is at hand).
     const unsigned int ruleCount = model->getNumRules();
-    std::vector<PiecewiseList> piecewise(ruleCount);
+    // One list per rule, and a last one for the size derivatives of the dilution terms.
+    std::vector<LiftedList> lifted(ruleCount + 1);
     std::vector<std::string> unsupported;
-    int counter = 0;
+    LiftCounters counters;
     for (unsigned int i = 0; i < ruleCount; ++i) {
         Rule* rule = model->getRule(i);
         const ASTNode* math = ruleMath(rule);
-        if (math != nullptr && velkor::hasPiecewise(math)) {
+        if (math != nullptr && hasLiftable(math)) {
             std::unique_ptr<ASTNode> copy(math->deepCopy());
-            ASTNode* lifted = liftPiecewise(copy.get(), piecewise[i], counter);
-            std::unique_ptr<ASTNode> result(lifted);
-            if (lifted == copy.get()) copy.release();
-            rule->setMath(result.get());
+            liftInto(copy, lifted[i], counters);
+            rule->setMath(copy.get());
             math = ruleMath(rule);
         }
         if (math != nullptr) scanUnsupported(math, unsupported);
-        for (const auto& entry : piecewise[i]) {
-            for (unsigned int c = 0; c < entry.second->getNumChildren(); ++c) {
-                if (const ASTNode* child = entry.second->getChild(c)) scanUnsupported(child, unsupported);
+        for (const Lifted& entry : lifted[i]) {
+            if (!entry.kind.empty()) {
+                scanUnsupported(entry.tree.get(), unsupported);
+                continue;
+            }
+            for (unsigned int c = 0; c < entry.tree->getNumChildren(); ++c) {
+                if (const ASTNode* child = entry.tree->getChild(c)) scanUnsupported(child, unsupported);
             }
         }
     }
 
     const std::vector<uint32_t>& S = gathered.layout.stateSpecies;
+    // The size derivatives that the species equations take for their dilution terms (those
+    // of the compartments that rate rules drive are rules), each once.
+    std::set<std::string> diluting;
+    for (uint32_t k : S) {
+        const std::string compartment = dilutionCompartment(model, index, model->getSpecies(k));
+        if (compartment.empty() || !diluting.insert(compartment).second) continue;
+        auto rate = compartmentRates.find(compartment);
+        if (rate != compartmentRates.end() && rate->second.get() == variableRate(model, index, compartment) &&
+            hasLiftable(rate->second.get())) {
+            liftInto(rate->second, lifted[ruleCount], counters);
+        }
+    }
     const std::vector<RateState> R = collectRateStates(model, index);
 
     std::sort(unsupported.begin(), unsupported.end());
@@ -185,8 +272,8 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
     }
     out << "\n";
 
-    // Rules: the assignment rules with their piecewise variables, then the piecewise
-    // variables of the other rules
+    // Rules: the assignment rules with their lifted variables, then the lifted variables of
+    // the other rules and of the dilution terms
     if (ruleCount > 0) {
         bool anyAssignment = false;
         for (unsigned int i = 0; i < ruleCount; ++i) {
@@ -194,18 +281,24 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
             if (!rule->isAssignment()) continue;
             if (!anyAssignment) out << "# Assignment rules" << "\n";
             anyAssignment = true;
-            writePiecewiseLines(out, piecewise[i]);
+            writeLiftedLines(out, lifted[i]);
             out << "<Ad> " << rule->getVariable() << " = " << velkor::formulaToUbiquity(ruleMath(rule)) << "\n";
         }
         if (anyAssignment) out << "\n";
-        bool anyPiecewise = false;
-        for (PiecewiseList& list : piecewise) {
-            if (list.empty()) continue;
-            if (!anyPiecewise) out << "# piecewise expressions in the mass balances" << "\n";
-            anyPiecewise = true;
-            writePiecewiseLines(out, list);
-        }
-        if (anyPiecewise) out << "\n";
+    }
+    bool anyPiecewise = false;
+    bool anyOperand = false;
+    for (const LiftedList& list : lifted) {
+        const std::pair<bool, bool> kinds = liftedKinds(list);
+        anyPiecewise = anyPiecewise || kinds.first;
+        anyOperand = anyOperand || kinds.second;
+    }
+    if (anyPiecewise || anyOperand) {
+        out << "# " << (anyPiecewise ? "piecewise expressions" : "")
+            << (anyPiecewise && anyOperand ? " and " : "") << (anyOperand ? "operands of abs, min and max" : "")
+            << " in the mass balances" << "\n";
+        for (LiftedList& list : lifted) writeLiftedLines(out, list);
+        out << "\n";
     }
 
     // Mass balances

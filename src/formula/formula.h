@@ -825,6 +825,20 @@ inline std::string bracketed(const std::string& name, const std::string& first, 
 inline std::string formulaToUbiquity(const ASTNode* tree);
 inline std::string formulaToUbiquityBare(const ASTNode* node);
 
+// Whether formulaToUbiquityBare writes the operands of node more than once: abs of one
+// operand and min and max of two or more, which it writes as arithmetic over copies of their
+// operands. Nested ones would double the text per level; the ubiquity writer therefore
+// gives every such operand that is more than a name or a number a variable of its own.
+inline bool ubiquityRepeatsOperands(const ASTNode* node) {
+  const unsigned int n = node->getNumChildren();
+  switch (node->getType()) {
+    case AST_FUNCTION_ABS: return n == 1;
+    case AST_FUNCTION_MIN:
+    case AST_FUNCTION_MAX: return n >= 2;
+    default: return false;
+  }
+}
+
 // The text of an operand: relations and logical operations in parentheses.
 inline std::string formulaToUbiquityNode(const ASTNode* node) {
   std::string text = formulaToUbiquityBare(node);
@@ -903,15 +917,13 @@ inline std::string formulaToUbiquityBare(const ASTNode* node) {
   }
   // ubiquity passes function names on to both its C and its R code, where abs, min and max
   // do not mean the same (C's abs takes an integer; C has no min or max): arithmetic does.
-  if (type == AST_FUNCTION_ABS && n == 1) {
-    std::unique_ptr<ASTNode> absolute(detail::absoluteValue(node->getChild(0)));
-    return formulaToUbiquityBare(absolute.get());
+  if (ubiquityRepeatsOperands(node)) {
+    std::unique_ptr<ASTNode> arithmetic(type == AST_FUNCTION_ABS
+                                            ? detail::absoluteValue(node->getChild(0))
+                                            : detail::extremeOperand(node, type == AST_FUNCTION_MIN));
+    return formulaToUbiquityBare(arithmetic.get());
   }
-  if ((type == AST_FUNCTION_MIN || type == AST_FUNCTION_MAX) && n >= 1) {
-    if (n == 1) return operand(0);
-    std::unique_ptr<ASTNode> extreme(detail::extremeOperand(node, type == AST_FUNCTION_MIN));
-    return formulaToUbiquityBare(extreme.get());
-  }
+  if ((type == AST_FUNCTION_MIN || type == AST_FUNCTION_MAX) && n == 1) return operand(0);
   // Everything else is a call of its name.
   const char* name = node->getName();
   std::string text = std::string(name != nullptr ? name : "SIMINT_UNKNOWN") + "(";

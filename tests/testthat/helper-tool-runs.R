@@ -203,8 +203,9 @@ have_ubiquity <- function() file.exists(file.path(ubiquity_library(), "ubiquity"
 # ubiquity: each case's system file built by build_system (which compiles its C code) and
 # simulated by run_simulation_ubiquity at the case's output times with the deSolve test's
 # tolerances, in child R processes that load ubiquity from its own library (ubiquity-cases.R),
-# one per worker. Returns a list of list(passed, reason), named by case.
-run_ubiquity_cases <- function(dir, cases, cores = min(2L, parallel::detectCores())) {
+# one per worker; by the compiled C code, or with integrator "r-file" by the R code that
+# ubiquity generates beside it. Returns a list of list(passed, reason), named by case.
+run_ubiquity_cases <- function(dir, cases, cores = min(2L, parallel::detectCores()), integrator = "c-file") {
   work <- tempfile("ubiquity-cases")
   dir.create(work)
   on.exit(unlink(work, recursive = TRUE), add = TRUE)
@@ -224,7 +225,7 @@ run_ubiquity_cases <- function(dir, cases, cores = min(2L, parallel::detectCores
     writeLines(lines[worker_of == worker], listing)
     suppressWarnings(system2(file.path(R.home("bin"), "Rscript"),
                              c("--vanilla", shQuote(test_path("ubiquity-cases.R")), shQuote(ubiquity_library()),
-                               shQuote(listing)), stdout = TRUE, stderr = TRUE))
+                               shQuote(listing), integrator), stdout = TRUE, stderr = TRUE))
   }, mc.cores = cores)
   stats::setNames(lapply(seq_along(cases), function(i) {
     p <- conversions[[i]]

@@ -3,8 +3,9 @@
 # run_simulation_ubiquity on two workers, and compared with the published results at the
 # output times after the start (ubiquity leaves the start out). ubiquity-expected-failures.tsv
 # names the cases known to fail, each with its reason; a listed case that passes must leave
-# the list. The models of name-cases, whose identifiers collide with macros of C's math
-# library and with the outputs that the file names, must all pass.
+# the list. The cases that use abs, min or max run through ubiquity's R simulation as well.
+# The models of name-cases, whose identifiers collide with macros of C's math library and
+# with the outputs that the file names, must all pass.
 
 cases_dir <- sbml_cases_dir()
 failure_list <- "ubiquity-expected-failures.tsv"
@@ -21,6 +22,22 @@ if (nzchar(cases_dir) && have_ubiquity()) {
   results <- run_ubiquity_cases(cases_dir, sbml_case_numbers(cases_dir))
   for (case in names(results)) {
     test_that(paste("ubiquity file of SBML case", case, "in ubiquity"), {
+      expect_case_result(case, results[[case]], expected_failures, failure_list)
+    })
+  }
+}
+
+# The writer's forms of abs, min and max (arithmetic over variables that hold their
+# operands) must read alike in ubiquity's C and R code.
+if (nzchar(cases_dir) && have_ubiquity()) {
+  extremes <- Filter(function(case) any(grepl("<(abs|min|max)/>", readLines(highest_level_file(cases_dir, case)))),
+                     sbml_case_numbers(cases_dir))
+  test_that("shared cases use abs, min and max", {
+    expect_gt(length(extremes), 0)
+  })
+  results <- run_ubiquity_cases(cases_dir, extremes, integrator = "r-file")
+  for (case in names(results)) {
+    test_that(paste("ubiquity file of SBML case", case, "in ubiquity's R simulation"), {
       expect_case_result(case, results[[case]], expected_failures, failure_list)
     })
   }

@@ -313,6 +313,121 @@ test_that("dilution, rate states and piecewise variables outside assignment rule
     "<O> q_out = q")))
 })
 
+# abs, min and max (Level 3 Version 2) around formulas: in an assignment rule, inside and
+# around a piecewise, in a kinetic law, and in the size of the compartment, whose derivative
+# the dilution term takes.
+extremes_model <- sbml_document(paste(
+  '<listOfCompartments><compartment id="V" size="1" spatialDimensions="3" constant="false"/></listOfCompartments>',
+  '<listOfSpecies>', species_l3("X", "V", concentration = 4, only_substance = FALSE), '</listOfSpecies>',
+  '<listOfParameters><parameter id="k" value="3" constant="true"/>',
+  '<parameter id="w" value="0" constant="false"/></listOfParameters>',
+  '<listOfRules>',
+  assignment_rule_xml("V", apply_ml("plus", integer_ml(1),
+                                    apply_ml("times", time_ml, apply_ml("abs", apply_ml("minus", ci("k"), integer_ml(2)))))),
+  assignment_rule_xml("w", apply_ml("abs", piecewise_ml(apply_ml("abs", apply_ml("minus", ci("X"), integer_ml(1))),
+                                                        apply_ml("gt", ci("X"), integer_ml(2)), otherwise = ci("k")))),
+  '</listOfRules>',
+  '<listOfReactions>',
+  '<reaction id="J" reversible="false"><listOfReactants>',
+  '<speciesReference species="X" stoichiometry="1" constant="true"/></listOfReactants><kineticLaw>',
+  mathml(apply_ml("max", apply_ml("times", ci("k"), ci("X")),
+                  apply_ml("min", apply_ml("minus", ci("X"), integer_ml(1)), time_ml), ci("w"))),
+  '</kineticLaw></reaction></listOfReactions>', sep = "\n"), version = 2)
+
+test_that("operands of abs, min and max that are more than a name or a number get variables of their own", {
+  result <- convert_sbml_to_ubiquity(extremes_model)
+  expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
+  abs_of <- function(x) sprintf("(((2.0*(SIMINT_GE[%s][0.0]))-1.0)*%s)", x, x)
+  expect_identical(result$text, as_file_text(c(
+    ubiquity_header,
+    ubiquity_summary(1, 1, 2, 3),
+    "# Compartment volumes",
+    "",
+    "# Parameters",
+    "<P> k 3 -inf inf 1 yes System",
+    "",
+    "# Initial conditions",
+    "<I> X = 4",
+    "",
+    "# Assignment rules",
+    "<Ad> velkor_op1 = (X-1.0)   # operand of abs",
+    "<Ad> velkor_pw1 = 0.0   # piecewise, defined by the <IF> lines below",
+    paste0("<IF:velkor_pw1:COND> (SIMINT_GT[X][2.0]); ", abs_of("velkor_op1")),
+    "<IF:velkor_pw1:ELSE> k",
+    paste0("<Ad> w = ", abs_of("velkor_pw1")),
+    "<Ad> velkor_op2 = (k-2.0)   # operand of abs",
+    paste0("<Ad> V = (1.0+(SIMINT_TIME*", abs_of("velkor_op2"), "))"),
+    "",
+    "# operands of abs, min and max in the mass balances",
+    "<Ad> velkor_op3 = (X-1.0)   # operand of min",
+    "<Ad> velkor_op4 = (k*X)   # operand of max",
+    paste0("<Ad> velkor_op5 = ((velkor_op3*(SIMINT_LE[velkor_op3][SIMINT_TIME]))",
+           "+(SIMINT_TIME*(SIMINT_LT[SIMINT_TIME][velkor_op3])))   # operand of max"),
+    "<Ad> velkor_op6 = (k-2.0)   # operand of abs",
+    "",
+    "# Mass balances",
+    paste0("<ODE:X> (((-1.0)*(((velkor_op4*(SIMINT_GE[velkor_op4][velkor_op5])*(SIMINT_GE[velkor_op4][w]))",
+           "+(velkor_op5*(SIMINT_GT[velkor_op5][velkor_op4])*(SIMINT_GE[velkor_op5][w]))",
+           "+(w*(SIMINT_GT[w][velkor_op4])*(SIMINT_GT[w][velkor_op5])))/V))) - X * ((1.0*", abs_of("velkor_op6"),
+           ")) / V   # includes dilution by the changing volume"),
+    "",
+    "# Outputs",
+    "<O> X_out = X",
+    "<O> w_out = w",
+    "<O> V_out = V")))
+})
+
+# abs and max nested n deep around the parameter p, each level naming the one inside once.
+nested_extremes_model <- function(n) {
+  formula <- ci("p")
+  for (i in seq_len(n)) {
+    formula <- if (i %% 2 == 1) apply_ml("abs", apply_ml("minus", formula, time_ml))
+               else apply_ml("max", apply_ml("minus", formula, ci("p")), time_ml)
+  }
+  sbml_document(paste0(
+    '<listOfCompartments><compartment id="c" size="1" spatialDimensions="3" constant="true"/></listOfCompartments>',
+    '<listOfParameters><parameter id="p" value="1" constant="true"/>',
+    '<parameter id="x" value="0" constant="false"/></listOfParameters>',
+    '<listOfRules>', assignment_rule_xml("x", formula), '</listOfRules>'), version = 2)
+}
+
+test_that("nested abs and max write each operand once: the file grows with the depth, it does not double", {
+  result <- convert_sbml_to_ubiquity(nested_extremes_model(3))
+  expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
+  expect_identical(result$text, as_file_text(c(
+    ubiquity_header,
+    ubiquity_summary(1, 0, 2, 1),
+    "# Compartment volumes",
+    "<P> c 1 -inf inf 1 yes System",
+    "",
+    "# Parameters",
+    "<P> p 1 -inf inf 1 yes System",
+    "",
+    "# Initial conditions",
+    "<I> velkor_placeholder = 0   # placeholder state, not in the SBML model, integrated",
+    "",
+    "# Assignment rules",
+    "<Ad> velkor_op1 = (p-SIMINT_TIME)   # operand of abs",
+    "<Ad> velkor_op2 = ((((2.0*(SIMINT_GE[velkor_op1][0.0]))-1.0)*velkor_op1)-p)   # operand of max",
+    paste0("<Ad> velkor_op3 = (((velkor_op2*(SIMINT_GE[velkor_op2][SIMINT_TIME]))",
+           "+(SIMINT_TIME*(SIMINT_GT[SIMINT_TIME][velkor_op2])))-SIMINT_TIME)   # operand of abs"),
+    "<Ad> x = (((2.0*(SIMINT_GE[velkor_op3][0.0]))-1.0)*velkor_op3)",
+    "",
+    "# Mass balances",
+    "<ODE:velkor_placeholder> 0.0   # placeholder state, not in the SBML model",
+    "",
+    "# Outputs",
+    "<O> velkor_placeholder_out = velkor_placeholder",
+    "<O> x_out = x")))
+  # 20 levels, where each level used to double the line, add ten lines of the same length to
+  # the file of 10 levels.
+  shallow <- convert_sbml_to_ubiquity(nested_extremes_model(10))$text
+  deep <- convert_sbml_to_ubiquity(nested_extremes_model(20))$text
+  expect_length(gregexpr("# operand of", deep, fixed = TRUE)[[1]], 20)
+  expect_lt(nchar(deep), 2 * nchar(shallow))
+  expect_lt(max(nchar(strsplit(deep, "\n", fixed = TRUE)[[1]])), 200)
+})
+
 # Identifiers that ubiquity reserves (R and C++ words, mathematical function names).
 renamed_model <- sbml_l3(
   '<listOfCompartments><compartment id="default" size="1" spatialDimensions="3" constant="true"/></listOfCompartments>',
@@ -430,7 +545,7 @@ test_that("an existing file is replaced; a path that cannot be written stops aft
 })
 
 test_that("lifting and scanning the rules neither leaks nor touches freed memory", {
-  inputs <- vapply(list(dilution_model_u, piecewise_model(), renamed_model), function(sbml) {
+  inputs <- vapply(list(dilution_model_u, piecewise_model(), renamed_model, extremes_model), function(sbml) {
     path <- tempfile(fileext = ".xml")
     writeLines(sbml, path)
     path

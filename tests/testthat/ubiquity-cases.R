@@ -1,12 +1,14 @@
 # Builds and simulates ubiquity system files in this R process, for the ubiquity test:
-#   Rscript ubiquity-cases.R LIBRARY LISTING
+#   Rscript ubiquity-cases.R LIBRARY LISTING INTEGRATOR
 # LISTING has one line for each case: its folder (holding system.txt) and its output times,
-# separated by tabs. Each folder receives simout.rds, the simulation (a data frame), or
+# separated by tabs. INTEGRATOR is ubiquity's "c-file" (the compiled C code) or "r-file"
+# (the generated R code). Each folder receives simout.rds, the simulation (a data frame), or
 # error.txt, what went wrong.
 arguments <- commandArgs(trailingOnly = TRUE)
 .libPaths(c(arguments[1], .libPaths()))
 suppressPackageStartupMessages(library(ubiquity))
 listing <- strsplit(readLines(arguments[2]), "\t", fixed = TRUE)
+integrator <- arguments[3]
 
 run_case <- function(folder, times) {
   setwd(folder)
@@ -17,6 +19,7 @@ run_case <- function(folder, times) {
     stop("ubiquity did not compile the model's C code and would integrate the R version instead")
   }
   parameters <- system_fetch_parameters(cfg)
+  cfg <- system_set_option(cfg, group = "simulation", option = "integrate_with", integrator)
   cfg <- system_set_option(cfg, group = "simulation", option = "output_times", times)
   cfg <- system_set_option(cfg, group = "simulation", option = "include_important_output_times", "no")
   cfg <- system_set_option(cfg, group = "solver", option = "rtol", 1e-10)
