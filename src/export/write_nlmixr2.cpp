@@ -128,18 +128,22 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
     // value there that is not finite: such parameters are set at the top of the model block.
     const std::set<std::string> read = namesInEquations(model, index, S, collectRateStates(model, index));
 
-    // The partial sums of the formulas that the model block writes, by rule; the rules then
-    // hold what is left of their sums, and the other states are gathered with those formulas.
-    std::vector<std::string> partialSums(model->getNumRules());
+    // The partial sums of the formulas that the model block writes: those of each assignment
+    // rule, by rule, and those of the rate rules, all written before the first rate (a
+    // species' dilution term reads its compartment's rate). The rules then hold what is left
+    // of their sums, and the other states are gathered with those formulas.
     PartialSums parts(document->getModel());
-    auto split = [&](int32_t rule) {
-        if (rule >= 0) partialSums[rule] += parts.split(document->getModel()->getRule(rule));
-    };
+    std::vector<std::string> assignmentPartialSums(model->getNumRules());
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
-        if (model->getRule(i)->isAssignment()) split(static_cast<int32_t>(i));
+        if (model->getRule(i)->isAssignment()) assignmentPartialSums[i] = parts.split(document->getModel()->getRule(i));
     }
-    for (uint32_t s : S) split(rateRuleIndex(index, model->getSpecies(s)->getIdAttribute()));
-    for (const RateState& state : collectRateStates(model, index)) split(rateRuleIndex(index, state.id));
+    std::string ratePartialSums;
+    auto splitRate = [&](const std::string& id) {
+        const int32_t rule = rateRuleIndex(index, id);
+        if (rule >= 0) ratePartialSums += parts.split(document->getModel()->getRule(rule));
+    };
+    for (uint32_t s : S) splitRate(model->getSpecies(s)->getIdAttribute());
+    for (const RateState& state : collectRateStates(model, index)) splitRate(state.id);
     const std::vector<RateState> R = collectRateStates(model, index);
     std::vector<const Parameter*> inIni;
     std::vector<std::pair<const Parameter*, const char*>> inModel;  // with why not in ini
@@ -187,18 +191,17 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
         const Rule* rule = model->getRule(i);
         if (rule->isAssignment()) {
-            out << partialSums[i] << "    " << rule->getVariable() << " <- " << rFormula(rule->getMath()) << "\n";
+            out << assignmentPartialSums[i] << "    " << rule->getVariable() << " <- " << rFormula(rule->getMath()) << "\n";
         }
     }
 
     // Differential equations
+    out << ratePartialSums;
     for (uint32_t s : S) {
         const Species* species = model->getSpecies(s);
         const std::string& id = species->getIdAttribute();
         const std::string diluted = dilutionCompartment(model, index, species);
-        const int32_t rule = rateRuleIndex(index, id);
-        if (rule >= 0 || !diluted.empty()) {
-            if (rule >= 0) out << partialSums[rule];
+        if (rateRuleIndex(index, id) >= 0 || !diluted.empty()) {
             out << "    d/dt(" << id << ") <- " << speciesRateExpression(model, index, species, velkor::formulaToInfix)
                 << (diluted.empty() ? "" : " # includes dilution by the changing volume") << "\n";
         } else {
@@ -206,8 +209,6 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
         }
     }
     for (const RateState& state : R) {
-        const int32_t rule = rateRuleIndex(index, state.id);
-        if (rule >= 0) out << partialSums[rule];
         out << "    d/dt(" << state.id << ") <- " << rFormula(state.rateMath) << " # " << state.kindLabel << "\n";
     }
     const std::vector<uint32_t>& A = gathered.layout.algebraicRules;
