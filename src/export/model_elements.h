@@ -8,6 +8,7 @@
 #include <sbml/util/ElementFilter.h>
 
 #include "export/id_table.h"
+#include "formula/formula.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -95,18 +96,29 @@ inline std::vector<SBase*> elementsWithMath(SBase* root) {
     return elements;
 }
 
+// The identifiers of every element below root, as getElementBySId compares them.
+inline std::unordered_set<std::string> takenIds(SBase* root) {
+    std::unordered_set<std::string> ids;
+    forEachElement(root, [&ids](SBase* element) {
+        if (element->isSetId()) ids.insert(element->getId());
+    });
+    return ids;
+}
+
+// base, then base followed by underscores, until none of the identifiers taken has it.
+inline std::string unusedId(const std::unordered_set<std::string>& taken, std::string base) {
+    while (taken.count(base) > 0) base += "_";
+    return base;
+}
+
 // Visits every node of a formula (none for a null one), parents before children and
 // children in order.
 template <typename Visit>
 void forEachNode(const ASTNode* root, Visit visit) {
-    std::vector<const ASTNode*> pending{root};
-    while (!pending.empty()) {
-        const ASTNode* node = pending.back();
-        pending.pop_back();
-        if (node == nullptr) continue;
-        visit(*node);
-        for (unsigned int n = node->getNumChildren(); n > 0; --n) pending.push_back(node->getChild(n - 1));
-    }
+    velkor::anyNode(root, [&visit](const ASTNode& node) {
+        visit(node);
+        return false;
+    });
 }
 
 // The formula moved to a new tree without copying it whole: a copy of its top node takes

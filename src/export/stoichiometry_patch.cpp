@@ -50,23 +50,6 @@ void patchReference(Model* model, SpeciesReference* reference, StoichiometryPatc
     patch.temporaryRuleVariables.push_back(id);
 }
 
-// base, then base followed by underscores, until none of the identifiers taken has it.
-std::string unusedId(const std::unordered_set<std::string>& taken, std::string base) {
-    while (taken.count(base) > 0) base += "_";
-    return base;
-}
-
-// The identifiers of every element of the model, as getElementBySId compares them: the
-// stand-ins take names that none of them has (they give the names back after the
-// replacement, so a name passed by costs nothing).
-std::unordered_set<std::string> takenIds(Model* model) {
-    std::unordered_set<std::string> ids;
-    forEachElement(model, [&ids](SBase* element) {
-        if (element->isSetId()) ids.insert(element->getId());
-    });
-    return ids;
-}
-
 }  // namespace
 
 StoichiometryPatch::StoichiometryPatch() = default;
@@ -140,6 +123,8 @@ std::vector<StandIn> prepareReactionReplacement(Model* model) {
         if (!rules) rules.reset(new FirstById<Rule>(firstById<Rule>(model->getListOfRules(), variableOf)));
         Rule* rule = findFirst(*rules, id);
         if (!hasFormula(rule) || rule->getTypeCode() != SBML_ASSIGNMENT_RULE) return;
+        // The stand-ins take names that no element has (they give the names back after
+        // the replacement, so a name passed by costs nothing).
         if (!taken) taken.reset(new std::unordered_set<std::string>(takenIds(model)));
         const std::string standIn = unusedId(*taken, "velkor_" + id);
         taken->insert(standIn);

@@ -123,6 +123,25 @@ inline ASTNode* reciprocal(ASTNode* node) {
   return opNode(AST_DIVIDE, realNode(1.0), node);
 }
 
+// ---- Walks ----------------------------------------------------------------------------
+
+// Whether a node of the tree (none for a null tree) is one that found picks, asking the
+// nodes in pre-order (parents before children, children in order) until one is. The walk
+// keeps its own stack: libSBML holds a species' sum of terms one level per term, and the
+// C stack would not take a recursion that deep.
+template <typename Found>
+inline bool anyNode(const ASTNode* root, Found found) {
+  std::vector<const ASTNode*> pending{root};
+  while (!pending.empty()) {
+    const ASTNode* node = pending.back();
+    pending.pop_back();
+    if (node == nullptr) continue;
+    if (found(*node)) return true;
+    for (unsigned int i = node->getNumChildren(); i > 0; --i) pending.push_back(node->getChild(i - 1));
+  }
+  return false;
+}
+
 namespace detail {
 
 inline ASTNode* integerNode(long value) {
@@ -259,10 +278,7 @@ inline bool rewrittenByExpansion(const ASTNode* node) {
 
 // Whether expandMathML leaves node and every node below it as they are.
 inline bool keptByExpansion(const ASTNode* node) {
-  if (rewrittenByExpansion(node)) return false;
-  for (unsigned int i = 0; i < node->getNumChildren(); ++i)
-    if (!keptByExpansion(node->getChild(i))) return false;
-  return true;
+  return !velkor::anyNode(node, [](const ASTNode& below) { return rewrittenByExpansion(&below); });
 }
 
 }  // namespace detail
@@ -596,11 +612,7 @@ inline void numbersAsText(ASTNode* node) {
 
 // Whether the tree holds a node of the type anywhere; false for a null tree.
 inline bool hasNodeOfType(const ASTNode* node, ASTNodeType_t type) {
-  if (node == nullptr) return false;
-  if (node->getType() == type) return true;
-  for (unsigned int i = 0; i < node->getNumChildren(); ++i)
-    if (hasNodeOfType(node->getChild(i), type)) return true;
-  return false;
+  return anyNode(node, [type](const ASTNode& below) { return below.getType() == type; });
 }
 
 inline bool hasPiecewise(const ASTNode* node) { return hasNodeOfType(node, AST_FUNCTION_PIECEWISE); }
@@ -890,15 +902,24 @@ inline std::string formulaToUbiquityBare(const ASTNode* node) {
     if (n == 0) return "";
     if (type == AST_MINUS && n == 1) return "(-" + operand(0) + ")";
     // The operations down the first operands (libSBML's sum of a species' terms is one level
-    // per term) are written in one pass, not by recursion along them: "((a+b)+c)".
+    // per term) are written in one pass, not by recursion along them. An addition whose
+    // first operand is an addition goes on inside that one's parentheses: "(a+b+c)" adds up
+    // in the same order as "((a+b)+c)", and its nesting does not grow with the number of
+    // terms (R's parser, which builds ubiquity's system, takes some 50 levels).
     std::vector<const ASTNode*> chain{node};
     while (detail::writtenAsOperation(chain.back()->getChild(0))) chain.push_back(chain.back()->getChild(0));
-    std::string text(chain.size(), '(');
+    // Whether link k of the chain writes the closing parenthesis of its own operation.
+    auto closes = [&chain](size_t k) {
+      return k == 0 || chain[k]->getType() != AST_PLUS || chain[k - 1]->getType() != AST_PLUS;
+    };
+    size_t groups = 0;
+    for (size_t k = 0; k < chain.size(); ++k) groups += closes(k) ? 1 : 0;
+    std::string text(groups, '(');
     text += formulaToUbiquityNode(chain.back()->getChild(0));
-    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
-      const char op = detail::arithmeticCharacter((*link)->getType());
-      for (unsigned int i = 1; i < (*link)->getNumChildren(); ++i) text += op + formulaToUbiquityNode((*link)->getChild(i));
-      text += ')';
+    for (size_t k = chain.size(); k-- > 0;) {
+      const char op = detail::arithmeticCharacter(chain[k]->getType());
+      for (unsigned int i = 1; i < chain[k]->getNumChildren(); ++i) text += op + formulaToUbiquityNode(chain[k]->getChild(i));
+      if (closes(k)) text += ')';
     }
     return text;
   }
@@ -942,30 +963,31 @@ inline std::string formulaToUbiquity(const ASTNode* tree) {
 // no equivalent for: delay, factorial and calls of named functions other than the inverse
 // trigonometric ones that expandMathML makes. Duplicates are kept.
 inline void ubiquityUnsupportedNode(const ASTNode* node, std::vector<std::string>& names) {
-  if (node == nullptr) return;
-  switch (node->getType()) {
-    case AST_FUNCTION_DELAY:
-      names.push_back("delay");
-      break;
-    case AST_FUNCTION_FACTORIAL:
-      names.push_back("factorial");
-      break;
-    case AST_FUNCTION: {
-      const char* name = node->getName();
-      if (name == nullptr) {
-        names.push_back("unknown function");
+  anyNode(node, [&names](const ASTNode& below) {
+    switch (below.getType()) {
+      case AST_FUNCTION_DELAY:
+        names.push_back("delay");
+        break;
+      case AST_FUNCTION_FACTORIAL:
+        names.push_back("factorial");
+        break;
+      case AST_FUNCTION: {
+        const char* name = below.getName();
+        if (name == nullptr) {
+          names.push_back("unknown function");
+          break;
+        }
+        static const char* const known[] = {"asin", "acos", "atan", "asinh", "acosh", "atanh"};
+        bool isKnown = false;
+        for (const char* k : known) isKnown = isKnown || std::string(name) == k;
+        if (!isKnown) names.push_back(name);
         break;
       }
-      static const char* const known[] = {"asin", "acos", "atan", "asinh", "acosh", "atanh"};
-      bool isKnown = false;
-      for (const char* k : known) isKnown = isKnown || std::string(name) == k;
-      if (!isKnown) names.push_back(name);
-      break;
+      default:
+        break;
     }
-    default:
-      break;
-  }
-  for (unsigned int i = 0; i < node->getNumChildren(); ++i) ubiquityUnsupportedNode(node->getChild(i), names);
+    return false;
+  });
 }
 
 }  // namespace velkor

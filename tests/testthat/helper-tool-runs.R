@@ -200,6 +200,16 @@ ubiquity_library <- function() file.path(tools::R_user_dir("velkor", "cache"), "
 # ubiquity is there when its library holds it.
 have_ubiquity <- function() file.exists(file.path(ubiquity_library(), "ubiquity", "DESCRIPTION"))
 
+# Builds and simulates the system files that a listing of ubiquity-cases.R names, in a child
+# R process that loads ubiquity from its own library, by the compiled C code or, with
+# integrator "r-file", by the R code that ubiquity generates beside it; returns what the
+# process printed.
+run_ubiquity_listing <- function(listing, integrator = "c-file") {
+  suppressWarnings(system2(file.path(R.home("bin"), "Rscript"),
+                           c("--vanilla", shQuote(test_path("ubiquity-cases.R")), shQuote(ubiquity_library()),
+                             shQuote(listing), integrator), stdout = TRUE, stderr = TRUE))
+}
+
 # ubiquity: each case's system file built by build_system (which compiles its C code) and
 # simulated by run_simulation_ubiquity at the case's output times with the deSolve test's
 # tolerances, in child R processes that load ubiquity from its own library (ubiquity-cases.R),
@@ -223,9 +233,7 @@ run_ubiquity_cases <- function(dir, cases, cores = min(2L, parallel::detectCores
   logs <- parallel::mclapply(seq_len(cores), function(worker) {
     listing <- file.path(work, sprintf("listing-%d.txt", worker))
     writeLines(lines[worker_of == worker], listing)
-    suppressWarnings(system2(file.path(R.home("bin"), "Rscript"),
-                             c("--vanilla", shQuote(test_path("ubiquity-cases.R")), shQuote(ubiquity_library()),
-                               shQuote(listing), integrator), stdout = TRUE, stderr = TRUE))
+    run_ubiquity_listing(listing, integrator)
   }, mc.cores = cores)
   stats::setNames(lapply(seq_along(cases), function(i) {
     p <- conversions[[i]]

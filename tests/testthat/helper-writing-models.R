@@ -72,3 +72,22 @@ writer_factorial_model <- listed_model(
     rate_rule_xml("S2", apply_ml(
       "times", apply_ml("minus", '<cn type="integer">-2</cn>'),
       apply_ml("power", '<cn type="integer">-3</cn>', '<cn type="integer">2</cn>'), ci("p1")))))
+
+# A species S in n reactions (n even): S -> Xi at the rate ki * S and Xi -> S at the rate
+# bi * Xi, each rate constant of its own, in a compartment of size 2. The rate of S is a sum
+# of n terms. The first rate constant is named as a partial sum of the nlmixr2 file would be.
+hub_model <- function(n) {
+  half <- seq_len(n / 2)
+  forward <- c("velkor_S_sum1", paste0("k", half[-1]))
+  listed_model(
+    compartments = sbml_compartment("c", size = 2),
+    species = c(sbml_species("S", concentration = 10),
+                vapply(half, function(i) sbml_species(paste0("X", i), concentration = i / 10), "")),
+    parameters = c(mapply(sbml_parameter, forward, half / 1000),
+                   vapply(half, function(i) sbml_parameter(paste0("b", i), 1 / (i + 10)), "")),
+    reactions = c(
+      mapply(function(i, k) sbml_reaction_refs(paste0("F", i), reactants = sbml_ref("S"), products = sbml_ref(paste0("X", i)),
+                                               law = call("*", as.name(k), quote(S))), half, forward),
+      vapply(half, function(i) sbml_reaction_refs(paste0("B", i), reactants = sbml_ref(paste0("X", i)), products = sbml_ref("S"),
+                                                  law = call("*", as.name(paste0("b", i)), as.name(paste0("X", i)))), "")))
+}

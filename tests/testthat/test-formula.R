@@ -378,6 +378,8 @@ ubiquity_cases <- read.table(header = TRUE, sep = ";", strip.white = TRUE, quote
   a - b * c                           ; U        ; (a-(b*c))
   k1 * S1 * V / 2                     ; U        ; ((k1*S1*V)/2.0)
   PLUS_ONE_OPERAND                    ; B        ; (x)
+  SUM_OF_SUMS                         ; U        ; (a+b+c+(d+e))
+  SUMS_IN_OPERATIONS                  ; U        ; (((a+b+c)*d)+((e-f)+g)+h)
   PLUS_EMPTY                          ; B        ; ''
   PLUS_EMPTY                          ; U        ; 0.0
   x^y + exp(z)                        ; U        ; (SIMINT_POWER[x][y]+SIMINT_EXP[z])
@@ -431,6 +433,14 @@ ubiquity_mathml <- c(
   AND_A_B_C = math("<apply><and/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
   OR_A_B_C_D = math("<apply><or/><ci>a</ci><ci>b</ci><ci>c</ci><ci>d</ci></apply>"),
   PLUS_ONE_OPERAND = math("<apply><plus/><ci>x</ci></apply>"),
+  # as libSBML sums a species' terms, one addition a term, and a sum as a later operand
+  SUM_OF_SUMS = math(paste0("<apply><plus/><apply><plus/><apply><plus/><ci>a</ci><ci>b</ci></apply><ci>c</ci></apply>",
+                            "<apply><plus/><ci>d</ci><ci>e</ci></apply></apply>")),
+  # a sum inside a product goes on within the product's first operand; a difference keeps its own
+  SUMS_IN_OPERATIONS = math(paste0("<apply><plus/><apply><plus/><apply><times/><apply><plus/><apply><plus/>",
+                                   "<ci>a</ci><ci>b</ci></apply><ci>c</ci></apply><ci>d</ci></apply>",
+                                   "<apply><plus/><apply><minus/><ci>e</ci><ci>f</ci></apply><ci>g</ci></apply></apply>",
+                                   "<ci>h</ci></apply>")),
   PLUS_EMPTY = math("<apply><plus/></apply>"),
   POWER_A_B_C = math("<apply><power/><ci>a</ci><ci>b</ci><ci>c</ci></apply>"),
   TIME_TIMES_T = math(paste0("<apply><times/>",

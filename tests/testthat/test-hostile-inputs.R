@@ -209,17 +209,19 @@ test_that("models just within the limits are read and converted", {
   }
   # A species changed by 20000 reactions: its rate is a sum 20000 additions deep, which
   # every writer writes. The sanitizers' redzones make each frame of a recursion (libSBML's
-  # and the writers') several times larger, so their build writes a sum of 2000.
+  # and the writers') several times larger, so their build writes a sum of 2000 in the
+  # formats that libSBML's writer writes; ubiquity, whose writer walks the sum without
+  # recursion, writes the whole sum in both builds, flat.
   terms <- if (nzchar(Sys.getenv("VELKOR_SANITIZER"))) 2000L else 20000L
-  path <- file.path(dir, "hub.xml")
-  writeLines(hostile_sbml("hub", terms), path, sep = "")
   for (format in c("R", "mrgsolve", "nlmixr2", "MATLAB", "Julia", "ubiquity")) {
+    n <- if (format == "ubiquity") 20000L else terms
+    path <- file.path(dir, paste0("hub-", n, ".xml"))
+    if (!file.exists(path)) writeLines(hostile_sbml("hub", n), path, sep = "")
     expect_identical(run_conversion(path, output, format)$error, NA_character_, label = format)
     expect_true(file.exists(output), label = format)
     if (format == "ubiquity") {
-      term <- "((-1.0)*(p/c))"
       expect_identical(grep("^<ODE:S>", readLines(output), value = TRUE),
-                       paste0("<ODE:S> ", strrep("(", terms - 1), term, strrep(paste0("+", term, ")"), terms - 1)))
+                       paste0("<ODE:S> (", paste(rep("((-1.0)*(p/c))", n), collapse = "+"), ")"))
     }
     unlink(output)
   }

@@ -44,3 +44,27 @@ if (nzchar(cases_dir) && have_ubiquity()) {
 }
 
 if (have_ubiquity()) test_name_cases(run_ubiquity_cases, "ubiquity")
+
+test_that("a species in 200 reactions, a sum of 200 terms, builds and simulates in ubiquity as in deSolve", {
+  skip_unless_available(have_ubiquity(), sprintf("ubiquity is not installed in %s", ubiquity_library()))
+  # R's parser, which reads the system file, stops at some 50 levels of parentheses
+  folder <- tempfile("ubiquity-hub")
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE), add = TRUE)
+  path <- file.path(folder, "model.xml")
+  writeLines(hub_model(200), path)
+  expect_identical(run_conversion(path, file.path(folder, "system.txt"), "ubiquity")$error, NA_character_)
+  times <- c(0, 0.5, 2, 10, 40)
+  writeLines(paste0(folder, "\t", paste(exact_numbers(times), collapse = " ")), file.path(folder, "listing.txt"))
+  log <- run_ubiquity_listing(file.path(folder, "listing.txt"))
+  error <- file.path(folder, "error.txt")
+  expect(!file.exists(error), paste("ubiquity:", if (file.exists(error)) readLines(error) else ""))
+  expect(file.exists(file.path(folder, "simout.rds")), paste(c("the ubiquity run stopped:", tail(log, 3)), collapse = " "))
+  skip_if_not(file.exists(file.path(folder, "simout.rds")))
+  simulated <- readRDS(file.path(folder, "simout.rds"))
+  # ubiquity leaves out the start time
+  expected <- solved(converted(path), times)[-1, ]
+  states <- c("S", paste0("X", 1:100))
+  expect_equal(unname(as.matrix(simulated[, c("time", states)])), unname(as.matrix(expected[, c("time", states)])),
+               tolerance = 1e-7)
+})

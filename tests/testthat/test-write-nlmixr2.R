@@ -166,17 +166,70 @@ test_that("ini holds only parameters that equations read and that have a finite 
     "}")))
 })
 
+# The statements of the ini or the model block of a generated file.
+nlmixr_statements <- function(path, name) {
+  blocks <- as.list(parse(path)[[1]][[3]][[3]])[-1]
+  block <- Filter(function(e) is.call(e) && identical(e[[1]], as.name(name)), blocks)
+  as.list(block[[1]][[2]])[-1]
+}
+
+# A compartment whose size grows at a rate of 150 terms, with a concentration in it, whose
+# dilution term reads that rate.
+nlmixr_growing_model <- listed_model(
+  compartments = sbml_compartment("c", size = 2, constant = FALSE),
+  species = sbml_species("S", concentration = 3),
+  parameters = c(sbml_parameter("k", 0.5), vapply(1:150, function(i) sbml_parameter(paste0("q", i), i / 1000), "")),
+  rules = sbml_rate_rule("c", Reduce(function(a, b) call("+", a, b), lapply(paste0("q", 1:150), as.name))),
+  reactions = sbml_reaction_refs("r", reactants = sbml_ref("S"), law = quote(k * S)))
+
+test_that("a sum of more than 100 terms is written as partial sums of at most 100 that give the same rates", {
+  # rxode2's parser stops on a sum of 150 terms at its default C stack. The model's parameter
+  # velkor_S_sum1 keeps its name, and the first partial sum takes another; the partial sums
+  # of a compartment's rate come before the rate of a species that it dilutes.
+  cases <- list(
+    list(model = hub_model(200), partial = c("velkor_S_sum1_", "velkor_S_sum2"), last = "d/dt(S)", sums = c(100, 100, 2)),
+    list(model = nlmixr_growing_model, partial = "velkor_c_sum1", last = "d/dt(c)", sums = c(100, 51)))
+  terms <- function(e) if (is.call(e) && identical(e[[1]], as.name("+")) && length(e) == 3) terms(e[[2]]) + 1 else 1
+  for (case in cases) {
+    path <- tempfile(fileext = ".xml")
+    writeLines(case$model, path)
+    result <- convert_file_to(path, "nlmixr2")
+    expect_identical(result$warnings, character())
+    ini <- nlmixr_statements(result$path, "ini")
+    model <- nlmixr_statements(result$path, "model")
+    target <- vapply(model, function(e) deparse(e[[2]]), "")
+    sums <- vapply(model, function(e) terms(e[[3]]), 0)
+    partial <- which(startsWith(target, "velkor_"))
+    expect_identical(target[partial], case$partial)
+    expect_identical(sums[c(partial, match(case$last, target))], case$sums)
+    expect_lte(max(sums), 100)
+
+    # The statements, read in order in plain R, give the deSolve file's derivatives at a
+    # state of the model.
+    env <- converted(path)
+    states <- env$InitialAmounts * runif(length(env$InitialAmounts), 0.5, 2)
+    values <- list2env(as.list(states), parent = baseenv())
+    for (e in ini) eval(e, values)
+    derivatives <- c()
+    for (i in seq_along(model)) {
+      if (startsWith(target[i], "d/dt(")) {
+        derivatives[sub("^d/dt\\((.*)\\)$", "\\1", target[i])] <- eval(model[[i]][[3]], values)
+      } else if (!endsWith(target[i], "(0)")) {
+        eval(model[[i]], values)
+      }
+    }
+    expect_equal(unname(derivatives[names(states)]), unname(env$massBalances(0, states, env$parameters)[[1]]),
+                 tolerance = 1e-14)
+  }
+})
+
 # Cases whose generated file is known not to parse, with the reason.
 nlmixr_unparsable_cases <- character()
 
 # What rxode2 refuses in the ini block of a generated file: a parameter that no statement of
 # the model block reads, and a value that is not finite.
 nlmixr_ini_faults <- function(path) {
-  blocks <- as.list(parse(path)[[1]][[3]][[3]])[-1]
-  statements <- function(name) {
-    block <- Filter(function(e) is.call(e) && identical(e[[1]], as.name(name)), blocks)
-    as.list(block[[1]][[2]])[-1]
-  }
+  statements <- function(name) nlmixr_statements(path, name)
   ini <- statements("ini")
   ids <- vapply(ini, function(e) deparse(e[[2]]), "")
   values <- vapply(ini, function(e) eval(e[[3]], baseenv()), 0)
