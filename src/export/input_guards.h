@@ -100,7 +100,7 @@ void guardModel(SBMLDocument& document);
 // Before libSBML's comp checks instantiate the submodels of the document read from `path`:
 // every file that an external model definition names, as libSBML's file resolver finds it
 // (the document itself when it names `path`), must be a regular file and pass
-// guardInputFile and guardModel, submodels nest at most maxSubmodelDepth deep, and
+// guardInputFile, with no formula that libSBML would misread, and guardModel, submodels nest at most maxSubmodelDepth deep, and
 // the instances of submodels across the hierarchy hold at most maxInstantiatedElements
 // elements. Linear in the sizes of the models and files, each counted once.
 void guardSubmodels(SBMLDocument& document, const std::string& path);

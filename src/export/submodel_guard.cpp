@@ -140,7 +140,11 @@ private:
         SBMLDocument*& file = files_[realPath(path)];
         if (file == nullptr) {
             try {
-                guardInputFile(path);
+                // A formula that libSBML would read as another one is refused here, whatever
+                // libSBML's log of the file holds: its refusals reach no listing of ours.
+                std::string misreadMath;
+                guardInputFile(path, &misreadMath);
+                if (!misreadMath.empty()) throw GuardRefusal(misreadMath);
                 read_.push_back(readSBMLFile(path));
                 guardModel(*read_.back());
             } catch (const GuardRefusal& refusal) {

@@ -75,9 +75,12 @@ test_that("comp model definitions that the guards refuse in a model are refused 
     refused(case[[2]], paste0("model definition 'M1', ", case[[2]]))
   }
 
-  # An external model file: its model and its model definitions alike.
+  # An external model file: its model and its model definitions alike, and its MathML held
+  # to its shape as the document's is.
+  misread <- comp_document(hostile_l3(law = "<apply><times/><ci/><ci>p</ci></apply>"))
   for (case in list(list(hostile_sbml("rules", 300), "m", "assignments depend on each other in a chain longer than 100: a1 -> a2 -> a3 -> ... -> a299 -> a300"),
-                    list(comp_document(hostile_sbml("self", 1)), "M1", "model definition 'M1', function definition 'f' calls itself"))) {
+                    list(comp_document(hostile_sbml("self", 1)), "M1", "model definition 'M1', function definition 'f' calls itself"),
+                    list(misread, "M1", "line 4, <kineticLaw> in 'J0': formula with an empty <ci>, not a name"))) {
     writeLines(case[[1]], external, sep = "")
     writeLines(comp_document(hostile_l3(), ref = "ext", external = list(basename(external), case[[2]])), input, sep = "")
     refused(case[[3]], sprintf("external model file '%s': %s", external, case[[3]]))
