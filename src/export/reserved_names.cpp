@@ -35,26 +35,40 @@ const char* const rxode2Words[] = {
     "rate", "dur", "ID", "CMT", "AMT", "EVID",
     nullptr};
 
-// Keywords of C++, constants of C's math header, and the names that mrgsolve model code
-// reserves or that the generated mrgsolve file uses.
-const char* const cppWords[] = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
-    "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
-    "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
-    "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
-    "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
-    "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
-    "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
-    "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
-    "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
-    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
-    "INFINITY", "NAN", "HUGE_VAL", "M_PI", "M_E",
-    "ID", "amt", "cmt", "ii", "ss", "evid", "addl", "rate", "time", "SOLVERTIME", "table", "ETA",
-    "EPS", "AMT", "CMT", "TIME", "EVID", "simeps", "self", "simeta", "NEWIND", "DONE",
-    "CFONSTOP", "DXDTZERO", "INITSOLV", "_F", "_R", "_ALAG", "SETINIT", "report", "_VARS_",
-    "VARS", "SS_ADVANCE", "END_OF_INFUSION", "CHECK_MODELED_INFUSIONS", "FINAL_ROW",
-    "FINAL_IROW", "II", "SS", "ADDL", "RATE", "THETA", "capture", "until", "now",
+// The 32 keywords of C89, all of them keywords of C++ as well.
+const char* const cKeywords[] = {
+    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
+    "extern", "float", "for", "goto", "if", "int", "long", "register", "return", "short", "signed",
+    "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile", "while",
+    nullptr};
+
+// The keywords that C99 adds, in the targets that compile C: restrict is none of C++'s, and
+// _Bool, _Complex and _Imaginary are left out, as no target takes a name that begins with "_".
+const char* const c99Keywords[] = {"inline", "restrict", nullptr};
+
+// The keywords of C++ that C89 does not have.
+const char* const cppKeywords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "bitand", "bitor", "bool", "catch", "char8_t",
+    "char16_t", "char32_t", "class", "compl", "concept", "consteval", "constexpr", "constinit",
+    "const_cast", "co_await", "co_return", "co_yield", "decltype", "delete", "dynamic_cast",
+    "explicit", "export", "false", "friend", "inline", "mutable", "namespace", "new", "noexcept",
+    "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public",
+    "reinterpret_cast", "requires", "static_assert", "static_cast", "template", "this",
+    "thread_local", "throw", "true", "try", "typeid", "typename", "using", "virtual", "wchar_t",
+    "xor", "xor_eq",
+    nullptr};
+
+// The names that mrgsolve refuses in a model ("Reserved words in model names"): its list
+// Reserved, as mrgsolve 2.0.1 holds it, each name once, printed by
+//   Rscript -e 'cat(unique(mrgsolve:::Reserved))'
+// It also holds the names that the generated file's code blocks use (ID, TIME, self, ...).
+const char* const mrgsolveReserved[] = {
+    "ID", "amt", "cmt", "ii", "ss", "evid", "addl", "rate", "time", "SOLVERTIME", "table", "ETA", "EPS",
+    "AMT", "CMT", "TIME", "EVID", "simeps", "self", "simeta", "NEWIND", "DONE", "CFONSTOP", "DXDTZERO",
+    "INITSOLV", "_F", "_R", "_ALAG", "SETINIT", "report", "_VARS_", "VARS", "SS_ADVANCE", "END_OF_INFUSION",
+    "CHECK_MODELED_INFUSIONS", "FINAL_ROW", "FINAL_IROW", "II", "SS", "ADDL", "RATE", "THETA", "pred_CL",
+    "pred_VC", "pred_V", "pred_V2", "pred_KA", "pred_Q", "pred_VP", "pred_V3", "double", "int", "bool",
+    "capture", "until", "now",
     nullptr};
 
 // Words of MATLAB and the names that the generated MATLAB function uses.
@@ -246,6 +260,128 @@ const char* const ubiquityWords[] = {
     "M_2_SQRTPI", "M_LN10", "M_LN2", "M_LOG10E", "M_LOG2E", "M_PI_2", "M_PI_4", "M_SQRT1_2", "M_SQRT2",
     nullptr};
 
+// The object-like macros of the headers that the compiled targets include, beyond those of
+// the math header above, with which a model does not build. Each listing was taken as the
+// math header's was, with the include lines and flags with which the target builds its file
+// (gcc and g++ 12.2, glibc 2.36, R 4.2, mrgsolve 2.0.1): for mrgsolve, the file that mread
+// builds from the generated one, compiled as C++,
+//   base=$(Rscript -e 'cat(system.file("base", package = "mrgsolve"))')
+//   printf '#include "mrgsolv.h"\n#include "modelheader.h"\n#include "databox_cpp.h"\n' |
+//     g++ -std=gnu++14 -I/usr/share/R/include -DNDEBUG -I"$base" -O2 -D_FORTIFY_SOURCE=2 -E -dM -x c++ -
+// and for ubiquity, the C file that build_system compiles from the system file,
+//   printf '#include <R.h>\n' | gcc -I/usr/share/R/include -DNDEBUG -O2 -D_FORTIFY_SOURCE=2 -E -dM -x c -
+// Of the macros whose names begin with a letter, each was tried in a generated file of each
+// target as a parameter, a compartment, a species and an assignment-rule variable, and kept
+// when one of them did not build: a macro that expands to a number or an expression breaks
+// every declaration of the name; one that expands to a name of the library (stdin, an
+// enumerator such as PTHREAD_CREATE_JOINABLE) breaks mrgsolve's file, which declares
+// compartments and variables outside its functions, and none of ubiquity's, which declares
+// its states and variables inside its function (and writes each parameter as a macro of its
+// own, which overrides the library's). Left out are the two that expand to a name that
+// mrgsolve's file takes in every place (CHECK_MODELED_INFUSIONS, which mrgsolve's list holds,
+// and sched_priority, a member of a struct), and the function-like macros, which are
+// expanded only where "(" follows the name, as it never follows a model's name in the files. Each table is sorted in byte order and holds no word of the tables
+// above that the same target reserves.
+//
+// Macros of the C library that both listings hold (of <stdlib.h>, <stdio.h> and what they
+// include):
+const char* const cLibraryMacros[] = {
+    "BIG_ENDIAN", "BUFSIZ", "BYTE_ORDER", "EXIT_FAILURE", "EXIT_SUCCESS", "FD_SETSIZE", "FILENAME_MAX",
+    "FOPEN_MAX", "LITTLE_ENDIAN", "L_ctermid", "L_tmpnam", "MB_CUR_MAX", "NDEBUG", "NFDBITS", "PDP_ENDIAN",
+    "PTHREAD_STACK_MIN", "P_tmpdir", "RAND_MAX", "SEEK_CUR", "SEEK_END", "SEEK_SET", "TMP_MAX", "WCONTINUED",
+    "WEXITED", "WNOHANG", "WNOWAIT", "WSTOPPED", "WUNTRACED",
+    nullptr};
+
+// Those that only mrgsolve's listing holds: of the C++ library's headers and of mrgsolve's.
+const char* const mrgsolveHeaderMacros[] = {
+    "ADJ_ESTERROR", "ADJ_FREQUENCY", "ADJ_MAXERROR", "ADJ_MICRO", "ADJ_NANO", "ADJ_OFFSET",
+    "ADJ_OFFSET_SINGLESHOT", "ADJ_OFFSET_SS_READ", "ADJ_SETOFFSET", "ADJ_STATUS", "ADJ_TAI", "ADJ_TICK",
+    "ADJ_TIMECONST", "CLOCKS_PER_SEC", "CLOCK_BOOTTIME", "CLOCK_BOOTTIME_ALARM", "CLOCK_MONOTONIC",
+    "CLOCK_MONOTONIC_COARSE", "CLOCK_MONOTONIC_RAW", "CLOCK_PROCESS_CPUTIME_ID", "CLOCK_REALTIME",
+    "CLOCK_REALTIME_ALARM", "CLOCK_REALTIME_COARSE", "CLOCK_TAI", "CLOCK_THREAD_CPUTIME_ID",
+    "CLONE_CHILD_CLEARTID", "CLONE_CHILD_SETTID", "CLONE_DETACHED", "CLONE_FILES", "CLONE_FS", "CLONE_IO",
+    "CLONE_NEWCGROUP", "CLONE_NEWIPC", "CLONE_NEWNET", "CLONE_NEWNS", "CLONE_NEWPID", "CLONE_NEWTIME",
+    "CLONE_NEWUSER", "CLONE_NEWUTS", "CLONE_PARENT", "CLONE_PARENT_SETTID", "CLONE_PIDFD", "CLONE_PTRACE",
+    "CLONE_SETTLS", "CLONE_SIGHAND", "CLONE_SYSVSEM", "CLONE_THREAD", "CLONE_UNTRACED", "CLONE_VFORK",
+    "CLONE_VM", "CPU_SETSIZE", "CSIGNAL", "DATABOX_CPP_H", "E2BIG", "EACCES", "EADDRINUSE", "EADDRNOTAVAIL",
+    "EADV", "EAFNOSUPPORT", "EAGAIN", "EALREADY", "EBADE", "EBADF", "EBADFD", "EBADMSG", "EBADR", "EBADRQC",
+    "EBADSLT", "EBFONT", "EBUSY", "ECANCELED", "ECHILD", "ECHRNG", "ECOMM", "ECONNABORTED", "ECONNREFUSED",
+    "ECONNRESET", "EDEADLK", "EDEADLOCK", "EDESTADDRREQ", "EDOM", "EDOTDOT", "EDQUOT", "EEXIST", "EFAULT",
+    "EFBIG", "EHOSTDOWN", "EHOSTUNREACH", "EHWPOISON", "EIDRM", "EILSEQ", "EINPROGRESS", "EINTR", "EINVAL",
+    "EIO", "EISCONN", "EISDIR", "EISNAM", "EKEYEXPIRED", "EKEYREJECTED", "EKEYREVOKED", "EL2HLT", "EL2NSYNC",
+    "EL3HLT", "EL3RST", "ELIBACC", "ELIBBAD", "ELIBEXEC", "ELIBMAX", "ELIBSCN", "ELNRNG", "ELOOP",
+    "EMEDIUMTYPE", "EMFILE", "EMLINK", "EMSGSIZE", "EMULTIHOP", "ENAMETOOLONG", "ENAVAIL", "ENETDOWN",
+    "ENETRESET", "ENETUNREACH", "ENFILE", "ENOANO", "ENOBUFS", "ENOCSI", "ENODATA", "ENODEV", "ENOENT",
+    "ENOEXEC", "ENOKEY", "ENOLCK", "ENOLINK", "ENOMEDIUM", "ENOMEM", "ENOMSG", "ENONET", "ENOPKG",
+    "ENOPROTOOPT", "ENOSPC", "ENOSR", "ENOSTR", "ENOSYS", "ENOTBLK", "ENOTCONN", "ENOTDIR", "ENOTEMPTY",
+    "ENOTNAM", "ENOTRECOVERABLE", "ENOTSOCK", "ENOTSUP", "ENOTTY", "ENOTUNIQ", "ENXIO", "EOF", "EOPNOTSUPP",
+    "EOVERFLOW", "EOWNERDEAD", "EPERM", "EPFNOSUPPORT", "EPIPE", "EPROTO", "EPROTONOSUPPORT", "EPROTOTYPE",
+    "ERANGE", "EREMCHG", "EREMOTE", "EREMOTEIO", "ERESTART", "ERFKILL", "EROFS", "ESHUTDOWN",
+    "ESOCKTNOSUPPORT", "ESPIPE", "ESRCH", "ESRMNT", "ESTALE", "ESTRPIPE", "ETIME", "ETIMEDOUT",
+    "ETOOMANYREFS", "ETXTBSY", "EUCLEAN", "EUNATCH", "EUSERS", "EWOULDBLOCK", "EXDEV", "EXFULL", "INT16_MAX",
+    "INT16_MIN", "INT16_WIDTH", "INT32_MAX", "INT32_MIN", "INT32_WIDTH", "INT64_MAX", "INT64_MIN",
+    "INT64_WIDTH", "INT8_MAX", "INT8_MIN", "INT8_WIDTH", "INTMAX_MAX", "INTMAX_MIN", "INTMAX_WIDTH",
+    "INTPTR_MAX", "INTPTR_MIN", "INTPTR_WIDTH", "INT_FAST16_MAX", "INT_FAST16_MIN", "INT_FAST16_WIDTH",
+    "INT_FAST32_MAX", "INT_FAST32_MIN", "INT_FAST32_WIDTH", "INT_FAST64_MAX", "INT_FAST64_MIN",
+    "INT_FAST64_WIDTH", "INT_FAST8_MAX", "INT_FAST8_MIN", "INT_FAST8_WIDTH", "INT_LEAST16_MAX",
+    "INT_LEAST16_MIN", "INT_LEAST16_WIDTH", "INT_LEAST32_MAX", "INT_LEAST32_MIN", "INT_LEAST32_WIDTH",
+    "INT_LEAST64_MAX", "INT_LEAST64_MIN", "INT_LEAST64_WIDTH", "INT_LEAST8_MAX", "INT_LEAST8_MIN",
+    "INT_LEAST8_WIDTH", "LC_ADDRESS", "LC_ADDRESS_MASK", "LC_ALL", "LC_ALL_MASK", "LC_COLLATE",
+    "LC_COLLATE_MASK", "LC_CTYPE", "LC_CTYPE_MASK", "LC_GLOBAL_LOCALE", "LC_IDENTIFICATION",
+    "LC_IDENTIFICATION_MASK", "LC_MEASUREMENT", "LC_MEASUREMENT_MASK", "LC_MESSAGES", "LC_MESSAGES_MASK",
+    "LC_MONETARY", "LC_MONETARY_MASK", "LC_NAME", "LC_NAME_MASK", "LC_NUMERIC", "LC_NUMERIC_MASK", "LC_PAPER",
+    "LC_PAPER_MASK", "LC_TELEPHONE", "LC_TELEPHONE_MASK", "LC_TIME", "LC_TIME_MASK", "L_cuserid",
+    "MODELHEADER_H", "MOD_CLKA", "MOD_CLKB", "MOD_ESTERROR", "MOD_FREQUENCY", "MOD_MAXERROR", "MOD_MICRO",
+    "MOD_NANO", "MOD_OFFSET", "MOD_STATUS", "MOD_TAI", "MOD_TIMECONST", "MRGSOLVE_CONFIG_SIGNATURE",
+    "MRGSOLVE_CONFIG_SIGNATURE_N", "MRGSOLVE_EVENT_SIGNATURE", "MRGSOLVE_EVENT_SIGNATURE_N",
+    "MRGSOLVE_INIT_SIGNATURE", "MRGSOLVE_INIT_SIGNATURE_N", "MRGSOLVE_ODE_SIGNATURE",
+    "MRGSOLVE_ODE_SIGNATURE_N", "MRGSOLVE_TABLE_SIGNATURE", "MRGSOLVE_TABLE_SIGNATURE_N",
+    "MRGSOLVE_WARN_UNUSED_VAR_NO", "MRGSOLVE_WARN_UNUSED_VAR_YES", "MRGSOLV_H",
+    "PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP", "PTHREAD_ATTR_NO_SIGMASK_NP", "PTHREAD_BARRIER_SERIAL_THREAD",
+    "PTHREAD_CANCELED", "PTHREAD_CANCEL_ASYNCHRONOUS", "PTHREAD_CANCEL_DEFERRED", "PTHREAD_CANCEL_DISABLE",
+    "PTHREAD_CANCEL_ENABLE", "PTHREAD_COND_INITIALIZER", "PTHREAD_CREATE_DETACHED", "PTHREAD_CREATE_JOINABLE",
+    "PTHREAD_ERRORCHECK_MUTEX_INITIALIZER_NP", "PTHREAD_EXPLICIT_SCHED", "PTHREAD_INHERIT_SCHED",
+    "PTHREAD_MUTEX_INITIALIZER", "PTHREAD_ONCE_INIT", "PTHREAD_PROCESS_PRIVATE", "PTHREAD_PROCESS_SHARED",
+    "PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP", "PTHREAD_RWLOCK_INITIALIZER",
+    "PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP", "PTHREAD_SCOPE_PROCESS", "PTHREAD_SCOPE_SYSTEM",
+    "PTRDIFF_MAX", "PTRDIFF_MIN", "PTRDIFF_WIDTH", "RENAME_EXCHANGE", "RENAME_NOREPLACE", "RENAME_WHITEOUT",
+    "SCHED_BATCH", "SCHED_DEADLINE", "SCHED_FIFO", "SCHED_IDLE", "SCHED_ISO", "SCHED_OTHER",
+    "SCHED_RESET_ON_FORK", "SCHED_RR", "SEEK_DATA", "SEEK_HOLE", "SIG_ATOMIC_MAX", "SIG_ATOMIC_MIN",
+    "SIG_ATOMIC_WIDTH", "SIZE_MAX", "SIZE_WIDTH", "SOLVINGPROBLEM", "STA_CLK", "STA_CLOCKERR", "STA_DEL",
+    "STA_FLL", "STA_FREQHOLD", "STA_INS", "STA_MODE", "STA_NANO", "STA_PLL", "STA_PPSERROR", "STA_PPSFREQ",
+    "STA_PPSJITTER", "STA_PPSSIGNAL", "STA_PPSTIME", "STA_PPSWANDER", "STA_RONLY", "STA_UNSYNC",
+    "SYSTEMNOTADVANCING", "TIMER_ABSTIME", "TIME_UTC", "UINT16_MAX", "UINT16_WIDTH", "UINT32_MAX",
+    "UINT32_WIDTH", "UINT64_MAX", "UINT64_WIDTH", "UINT8_MAX", "UINT8_WIDTH", "UINTMAX_MAX", "UINTMAX_WIDTH",
+    "UINTPTR_MAX", "UINTPTR_WIDTH", "UINT_FAST16_MAX", "UINT_FAST16_WIDTH", "UINT_FAST32_MAX",
+    "UINT_FAST32_WIDTH", "UINT_FAST64_MAX", "UINT_FAST64_WIDTH", "UINT_FAST8_MAX", "UINT_FAST8_WIDTH",
+    "UINT_LEAST16_MAX", "UINT_LEAST16_WIDTH", "UINT_LEAST32_MAX", "UINT_LEAST32_WIDTH", "UINT_LEAST64_MAX",
+    "UINT_LEAST64_WIDTH", "UINT_LEAST8_MAX", "UINT_LEAST8_WIDTH", "WCHAR_MAX", "WCHAR_MIN", "WCHAR_WIDTH",
+    "WEOF", "WINT_MAX", "WINT_MIN", "WINT_WIDTH", "errno", "pred_Q2", "pred_V4", "pred_VP2", "stderr",
+    "stdin", "stdout",
+    nullptr};
+
+// Those that only R's listing holds: of <float.h>, <limits.h> and R's own headers.
+const char* const rHeaderMacros[] = {
+    "AIO_PRIO_DELTA_MAX", "BC_BASE_MAX", "BC_DIM_MAX", "BC_SCALE_MAX", "BC_STRING_MAX", "CHARCLASS_NAME_MAX",
+    "CHAR_BIT", "CHAR_MAX", "CHAR_MIN", "COLL_WEIGHTS_MAX", "DBL_DECIMAL_DIG", "DBL_DIG", "DBL_EPSILON",
+    "DBL_HAS_SUBNORM", "DBL_MANT_DIG", "DBL_MAX", "DBL_MAX_10_EXP", "DBL_MAX_EXP", "DBL_MIN",
+    "DBL_MIN_10_EXP", "DBL_MIN_EXP", "DBL_TRUE_MIN", "DECIMAL_DIG", "DELAYTIMER_MAX", "ENABLE_NLS",
+    "EXPR_NEST_MAX", "FLT_DECIMAL_DIG", "FLT_DIG", "FLT_EPSILON", "FLT_EVAL_METHOD", "FLT_HAS_SUBNORM",
+    "FLT_MANT_DIG", "FLT_MAX", "FLT_MAX_10_EXP", "FLT_MAX_EXP", "FLT_MIN", "FLT_MIN_10_EXP", "FLT_MIN_EXP",
+    "FLT_RADIX", "FLT_ROUNDS", "FLT_TRUE_MIN", "HAVE_ALLOCA_H", "HAVE_F77_UNDERSCORE", "HAVE_UINTPTR_T",
+    "HAVE_VISIBILITY_ATTRIBUTE", "HOST_NAME_MAX", "IEEE_754", "INT_MAX", "INT_MIN", "LDBL_DECIMAL_DIG",
+    "LDBL_DIG", "LDBL_EPSILON", "LDBL_HAS_SUBNORM", "LDBL_MANT_DIG", "LDBL_MAX", "LDBL_MAX_10_EXP",
+    "LDBL_MAX_EXP", "LDBL_MIN", "LDBL_MIN_10_EXP", "LDBL_MIN_EXP", "LDBL_TRUE_MIN", "LINE_MAX", "LLONG_MAX",
+    "LLONG_MIN", "LOGIN_NAME_MAX", "LONG_MAX", "LONG_MIN", "LibExport", "LibExtern", "LibImport", "MAX_CANON",
+    "MAX_INPUT", "MB_LEN_MAX", "MQ_PRIO_MAX", "NAME_MAX", "NGROUPS_MAX", "NORET", "PATH_MAX", "PIPE_BUF",
+    "PTHREAD_DESTRUCTOR_ITERATIONS", "PTHREAD_KEYS_MAX", "RE_DUP_MAX", "RTSIG_MAX", "R_ARITH_H_",
+    "R_COMPLEX_H", "R_ERROR_H_", "R_EXT_BOOLEAN_H_", "R_EXT_CONSTANTS_H_", "R_EXT_MEMORY_H_",
+    "R_EXT_PRINT_H_", "R_EXT_UTILS_H_", "R_INLINE", "R_RANDOM_H", "R_RCONFIG_H", "R_RS_H", "R_R_H",
+    "SCHAR_MAX", "SCHAR_MIN", "SEM_VALUE_MAX", "SHRT_MAX", "SHRT_MIN", "SINT_MAX", "SINT_MIN",
+    "SIZEOF_SIZE_T", "SSIZE_MAX", "SUPPORT_MBCS", "SUPPORT_UTF8", "TTY_NAME_MAX", "UCHAR_MAX", "UINT_MAX",
+    "ULLONG_MAX", "ULONG_MAX", "USHRT_MAX", "USING_R", "XATTR_LIST_MAX", "XATTR_NAME_MAX", "XATTR_SIZE_MAX",
+    nullptr};
+
 // Which SBML identifiers made with underscores a target cannot take as names. SBML lets an
 // identifier begin with "_" (libSBML's promotion of local parameters makes names such as
 // _J0_k1); R, rxode2, MATLAB and the parameter lists of mrgsolve and ubiquity want a letter
@@ -277,7 +413,7 @@ const DerivedName ubiquityOutputNames[] = {{"", "_out"}, {nullptr, nullptr}};
 // matches exactly decides.
 struct FormatWords {
     const char* format;
-    const char* const* tables[8];
+    const char* const* tables[12];
     UnderscoreNames underscores;
     const char* reservedPrefix;
     const DerivedName* stateNames;
@@ -287,20 +423,23 @@ struct FormatWords {
 const FormatWords formatWords[] = {
     {"R", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"deSolve", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
-    {"nlmixr2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
-     nullptr, nullptr, nullptr},
-    {"rxode2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
-     nullptr, nullptr, nullptr},
+    {"nlmixr2", {rWords, rxode2Words, cKeywords, c99Keywords, cMathConstants, cMathMacroFunctions},
+     UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"rxode2", {rWords, rxode2Words, cKeywords, c99Keywords, cMathConstants, cMathMacroFunctions},
+     UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"mrgsolve",
-     {rWords, cppWords, mathFunctionWords, cMathConstants, cMathMacroFunctions, gnuMathMacros, mathLibraryNames},
+     {rWords, cKeywords, cppKeywords, mrgsolveReserved, mathFunctionWords, cMathConstants, cMathMacroFunctions,
+      gnuMathMacros, mathLibraryNames, cLibraryMacros, mrgsolveHeaderMacros},
      UnderscoreNames::NoLeadingUnderscore, nullptr, mrgsolveCompartmentNames, nullptr},
     {"MATLAB", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"matlab", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"Julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
     {"julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
-    {"ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
+    {"ubiquity", {rWords, cKeywords, c99Keywords, cppKeywords, mrgsolveReserved, mathFunctionWords, ubiquityWords,
+      cMathConstants, cLibraryMacros, rHeaderMacros},
      UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
-    {"Ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
+    {"Ubiquity", {rWords, cKeywords, c99Keywords, cppKeywords, mrgsolveReserved, mathFunctionWords, ubiquityWords,
+      cMathConstants, cLibraryMacros, rHeaderMacros},
      UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
 };
 
