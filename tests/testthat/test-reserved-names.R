@@ -32,14 +32,18 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "significand", "mrgsolve"),
     list("parameter", "float_t", "mrgsolve"),
     list("parameter", "beta", character()),
-    # macros of the C library that mrgsolve's C++ and ubiquity's C include, of mrgsolve's
-    # headers only, and of R's headers only; mrgsolve's own list of names that it refuses
-    list("parameter", "RAND_MAX", c("mrgsolve", "ubiquity", "Ubiquity")),
-    list("parameter", "EXIT_SUCCESS", c("mrgsolve", "ubiquity", "Ubiquity")),
+    # macros of the headers that the generated files include, each reserved where it breaks
+    # the build: of the C library (all three), of <errno.h> (mrgsolve and rxode2), of R's
+    # headers (ubiquity and rxode2), of mrgsolve's and of rxode2's alone; then mrgsolve's own
+    # list of names that it refuses
+    list("parameter", "RAND_MAX", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "EXIT_SUCCESS", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "errno", c("nlmixr2", "rxode2", "mrgsolve")),
+    list("parameter", "DBL_MAX", c("nlmixr2", "rxode2", "ubiquity", "Ubiquity")),
     list("parameter", "CLOCK_REALTIME", "mrgsolve"),
     list("species", "stdin", c("mrgsolve", "ubiquity", "Ubiquity")),
     list("parameter", "pred_V4", "mrgsolve"),
-    list("parameter", "DBL_MAX", c("ubiquity", "Ubiquity")),
+    list("parameter", "REALSXP", c("nlmixr2", "rxode2")),
     list("parameter", "pred_CL", c("mrgsolve", "ubiquity", "Ubiquity")),
     list("parameter", "int", setdiff(formats, c("R", "deSolve", "MATLAB", "matlab", "Julia", "julia")))
   )

@@ -4,7 +4,8 @@
 # output times after the start (ubiquity leaves the start out). ubiquity-expected-failures.tsv
 # names the cases known to fail, each with its reason; a listed case that passes must leave
 # the list. The models of name-cases, whose identifiers collide with macros of C's math
-# library and with the outputs that the file names, must all pass.
+# library and of the C library (RAND_MAX) and with the outputs that the file names, must
+# all pass.
 
 cases_dir <- sbml_cases_dir()
 failure_list <- "ubiquity-expected-failures.tsv"
