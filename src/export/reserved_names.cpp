@@ -35,26 +35,40 @@ const char* const rxode2Words[] = {
     "rate", "dur", "ID", "CMT", "AMT", "EVID",
     nullptr};
 
-// Keywords of C++, constants of C's math header, and the names that mrgsolve model code
-// reserves or that the generated mrgsolve file uses.
-const char* const cppWords[] = {
-    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
-    "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
-    "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
-    "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
-    "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
-    "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
-    "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
-    "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
-    "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
-    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
-    "INFINITY", "NAN", "HUGE_VAL", "M_PI", "M_E",
-    "ID", "amt", "cmt", "ii", "ss", "evid", "addl", "rate", "time", "SOLVERTIME", "table", "ETA",
-    "EPS", "AMT", "CMT", "TIME", "EVID", "simeps", "self", "simeta", "NEWIND", "DONE",
-    "CFONSTOP", "DXDTZERO", "INITSOLV", "_F", "_R", "_ALAG", "SETINIT", "report", "_VARS_",
-    "VARS", "SS_ADVANCE", "END_OF_INFUSION", "CHECK_MODELED_INFUSIONS", "FINAL_ROW",
-    "FINAL_IROW", "II", "SS", "ADDL", "RATE", "THETA", "capture", "until", "now",
+// The 32 keywords of C89, all of them keywords of C++ as well.
+const char* const cKeywords[] = {
+    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
+    "extern", "float", "for", "goto", "if", "int", "long", "register", "return", "short", "signed",
+    "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void", "volatile", "while",
+    nullptr};
+
+// The keywords that C99 adds, in the targets that compile C: restrict is none of C++'s, and
+// _Bool, _Complex and _Imaginary are left out, as no target takes a name that begins with "_".
+const char* const c99Keywords[] = {"inline", "restrict", nullptr};
+
+// The keywords of C++ that C89 does not have.
+const char* const cppKeywords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "bitand", "bitor", "bool", "catch", "char8_t",
+    "char16_t", "char32_t", "class", "compl", "concept", "consteval", "constexpr", "constinit",
+    "const_cast", "co_await", "co_return", "co_yield", "decltype", "delete", "dynamic_cast",
+    "explicit", "export", "false", "friend", "inline", "mutable", "namespace", "new", "noexcept",
+    "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public",
+    "reinterpret_cast", "requires", "static_assert", "static_cast", "template", "this",
+    "thread_local", "throw", "true", "try", "typeid", "typename", "using", "virtual", "wchar_t",
+    "xor", "xor_eq",
+    nullptr};
+
+// The names that mrgsolve refuses in a model ("Reserved words in model names"): its list
+// Reserved, as mrgsolve 2.0.1 holds it, each name once, printed by
+//   Rscript -e 'cat(unique(mrgsolve:::Reserved))'
+// It also holds the names that the generated file's code blocks use (ID, TIME, self, ...).
+const char* const mrgsolveReserved[] = {
+    "ID", "amt", "cmt", "ii", "ss", "evid", "addl", "rate", "time", "SOLVERTIME", "table", "ETA", "EPS",
+    "AMT", "CMT", "TIME", "EVID", "simeps", "self", "simeta", "NEWIND", "DONE", "CFONSTOP", "DXDTZERO",
+    "INITSOLV", "_F", "_R", "_ALAG", "SETINIT", "report", "_VARS_", "VARS", "SS_ADVANCE", "END_OF_INFUSION",
+    "CHECK_MODELED_INFUSIONS", "FINAL_ROW", "FINAL_IROW", "II", "SS", "ADDL", "RATE", "THETA", "pred_CL",
+    "pred_VC", "pred_V", "pred_V2", "pred_KA", "pred_Q", "pred_VP", "pred_V3", "double", "int", "bool",
+    "capture", "until", "now",
     nullptr};
 
 // Words of MATLAB and the names that the generated MATLAB function uses.
@@ -246,6 +260,224 @@ const char* const ubiquityWords[] = {
     "M_2_SQRTPI", "M_LN10", "M_LN2", "M_LOG10E", "M_LOG2E", "M_PI_2", "M_PI_4", "M_SQRT1_2", "M_SQRT2",
     nullptr};
 
+// The object-like macros of the headers that the compiled targets include, beyond those of
+// the math header above, with which a model does not build. Each listing was taken as the
+// math header's was, with the include lines and flags with which the target builds its file
+// (gcc and g++ 12.2, glibc 2.36, R 4.2, mrgsolve 2.0.1, rxode2 5.1.8): for mrgsolve, the
+// file that mread builds from the generated one, compiled as C++,
+//   base=$(Rscript -e 'cat(system.file("base", package = "mrgsolve"))')
+//   printf '#include "mrgsolv.h"\n#include "modelheader.h"\n#include "databox_cpp.h"\n' |
+//     g++ -std=gnu++14 -I/usr/share/R/include -DNDEBUG -I"$base" -O2 -D_FORTIFY_SOURCE=2 -E -dM -x c++ -
+// for ubiquity, the C file that build_system compiles from the system file,
+//   printf '#include <R.h>\n' | gcc -I/usr/share/R/include -DNDEBUG -O2 -D_FORTIFY_SOURCE=2 -E -dM -x c -
+// and for rxode2, the C file that it writes for a model (rxC(model) names it; it includes
+// rxode2_model_shared.h and extraC.h beside it),
+//   include=$(Rscript -e 'cat(system.file("include", package = "rxode2"))')
+//   gcc -I/usr/share/R/include -DNDEBUG -O3 -fno-math-errno -I"$include" -I"$(dirname "$file")"
+//     -O2 -D_FORTIFY_SOURCE=2 -E -dM "$file"
+// (one command, written on two lines here)
+// Of the macros whose names begin with a letter, each was tried in a generated file of each
+// target as a parameter, a compartment, a species and an assignment-rule variable, and kept
+// when one of them did not build: a macro that expands to a number or an expression breaks
+// every declaration of the name; one that expands to a name of the library (stdin, an
+// enumerator such as PTHREAD_CREATE_JOINABLE) breaks mrgsolve's file, which declares
+// compartments and variables outside its functions, and neither ubiquity's nor rxode2's,
+// which declare them inside their functions (ubiquity writes each parameter as a macro of its
+// own, which overrides the library's). Left out are the two that expand to a name that
+// mrgsolve's file takes in every place (CHECK_MODELED_INFUSIONS, which mrgsolve's list holds,
+// and sched_priority, a member of a struct), and the function-like macros, which are
+// expanded only where "(" follows the name, as it never follows a model's name in the files.
+// Less the words of the tables above that the same target reserves, the kept macros are
+// split by the targets that they break, each part a table of its own, sorted in byte order.
+//
+// Macros of the C library that break all three (of <stdlib.h>, <stdio.h> and what they
+// include):
+const char* const cLibraryMacros[] = {
+    "BIG_ENDIAN", "BUFSIZ", "BYTE_ORDER", "EXIT_FAILURE", "EXIT_SUCCESS", "FD_SETSIZE", "FILENAME_MAX",
+    "FOPEN_MAX", "LITTLE_ENDIAN", "L_ctermid", "L_tmpnam", "MB_CUR_MAX", "NDEBUG", "NFDBITS", "PDP_ENDIAN",
+    "PTHREAD_STACK_MIN", "P_tmpdir", "RAND_MAX", "SEEK_CUR", "SEEK_END", "SEEK_SET", "TMP_MAX", "WCONTINUED",
+    "WEXITED", "WNOHANG", "WNOWAIT", "WSTOPPED", "WUNTRACED",
+    nullptr};
+
+// Those that break mrgsolve and rxode2, of the C library's headers that R.h does not include
+// (<errno.h>, <stdint.h>):
+const char* const systemHeaderMacros[] = {
+    "E2BIG", "EACCES", "EADDRINUSE", "EADDRNOTAVAIL", "EADV", "EAFNOSUPPORT", "EAGAIN", "EALREADY", "EBADE",
+    "EBADF", "EBADFD", "EBADMSG", "EBADR", "EBADRQC", "EBADSLT", "EBFONT", "EBUSY", "ECANCELED", "ECHILD",
+    "ECHRNG", "ECOMM", "ECONNABORTED", "ECONNREFUSED", "ECONNRESET", "EDEADLK", "EDEADLOCK", "EDESTADDRREQ",
+    "EDOM", "EDOTDOT", "EDQUOT", "EEXIST", "EFAULT", "EFBIG", "EHOSTDOWN", "EHOSTUNREACH", "EHWPOISON",
+    "EIDRM", "EILSEQ", "EINPROGRESS", "EINTR", "EINVAL", "EIO", "EISCONN", "EISDIR", "EISNAM", "EKEYEXPIRED",
+    "EKEYREJECTED", "EKEYREVOKED", "EL2HLT", "EL2NSYNC", "EL3HLT", "EL3RST", "ELIBACC", "ELIBBAD", "ELIBEXEC",
+    "ELIBMAX", "ELIBSCN", "ELNRNG", "ELOOP", "EMEDIUMTYPE", "EMFILE", "EMLINK", "EMSGSIZE", "EMULTIHOP",
+    "ENAMETOOLONG", "ENAVAIL", "ENETDOWN", "ENETRESET", "ENETUNREACH", "ENFILE", "ENOANO", "ENOBUFS",
+    "ENOCSI", "ENODATA", "ENODEV", "ENOENT", "ENOEXEC", "ENOKEY", "ENOLCK", "ENOLINK", "ENOMEDIUM", "ENOMEM",
+    "ENOMSG", "ENONET", "ENOPKG", "ENOPROTOOPT", "ENOSPC", "ENOSR", "ENOSTR", "ENOSYS", "ENOTBLK", "ENOTCONN",
+    "ENOTDIR", "ENOTEMPTY", "ENOTNAM", "ENOTRECOVERABLE", "ENOTSOCK", "ENOTSUP", "ENOTTY", "ENOTUNIQ",
+    "ENXIO", "EOF", "EOPNOTSUPP", "EOVERFLOW", "EOWNERDEAD", "EPERM", "EPFNOSUPPORT", "EPIPE", "EPROTO",
+    "EPROTONOSUPPORT", "EPROTOTYPE", "ERANGE", "EREMCHG", "EREMOTE", "EREMOTEIO", "ERESTART", "ERFKILL",
+    "EROFS", "ESHUTDOWN", "ESOCKTNOSUPPORT", "ESPIPE", "ESRCH", "ESRMNT", "ESTALE", "ESTRPIPE", "ETIME",
+    "ETIMEDOUT", "ETOOMANYREFS", "ETXTBSY", "EUCLEAN", "EUNATCH", "EUSERS", "EWOULDBLOCK", "EXDEV", "EXFULL",
+    "INT16_MAX", "INT16_MIN", "INT32_MAX", "INT32_MIN", "INT64_MAX", "INT64_MIN", "INT8_MAX", "INT8_MIN",
+    "INTMAX_MAX", "INTMAX_MIN", "INTPTR_MAX", "INTPTR_MIN", "INT_FAST16_MAX", "INT_FAST16_MIN",
+    "INT_FAST32_MAX", "INT_FAST32_MIN", "INT_FAST64_MAX", "INT_FAST64_MIN", "INT_FAST8_MAX", "INT_FAST8_MIN",
+    "INT_LEAST16_MAX", "INT_LEAST16_MIN", "INT_LEAST32_MAX", "INT_LEAST32_MIN", "INT_LEAST64_MAX",
+    "INT_LEAST64_MIN", "INT_LEAST8_MAX", "INT_LEAST8_MIN", "PTRDIFF_MAX", "PTRDIFF_MIN", "SIG_ATOMIC_MAX",
+    "SIG_ATOMIC_MIN", "SIZE_MAX", "UINT16_MAX", "UINT32_MAX", "UINT64_MAX", "UINT8_MAX", "UINTMAX_MAX",
+    "UINTPTR_MAX", "UINT_FAST16_MAX", "UINT_FAST32_MAX", "UINT_FAST64_MAX", "UINT_FAST8_MAX",
+    "UINT_LEAST16_MAX", "UINT_LEAST32_MAX", "UINT_LEAST64_MAX", "UINT_LEAST8_MAX", "WCHAR_MAX", "WCHAR_MIN",
+    "WINT_MAX", "WINT_MIN", "errno",
+    nullptr};
+
+// Those that break ubiquity and rxode2, of <float.h>, <limits.h> and R's own headers:
+const char* const rHeaderMacros[] = {
+    "AIO_PRIO_DELTA_MAX", "BC_BASE_MAX", "BC_DIM_MAX", "BC_SCALE_MAX", "BC_STRING_MAX", "CHARCLASS_NAME_MAX",
+    "CHAR_BIT", "CHAR_MAX", "CHAR_MIN", "COLL_WEIGHTS_MAX", "DBL_DECIMAL_DIG", "DBL_DIG", "DBL_EPSILON",
+    "DBL_HAS_SUBNORM", "DBL_MANT_DIG", "DBL_MAX", "DBL_MAX_10_EXP", "DBL_MAX_EXP", "DBL_MIN",
+    "DBL_MIN_10_EXP", "DBL_MIN_EXP", "DBL_TRUE_MIN", "DECIMAL_DIG", "DELAYTIMER_MAX", "ENABLE_NLS",
+    "EXPR_NEST_MAX", "FLT_DECIMAL_DIG", "FLT_DIG", "FLT_EPSILON", "FLT_EVAL_METHOD", "FLT_HAS_SUBNORM",
+    "FLT_MANT_DIG", "FLT_MAX", "FLT_MAX_10_EXP", "FLT_MAX_EXP", "FLT_MIN", "FLT_MIN_10_EXP", "FLT_MIN_EXP",
+    "FLT_RADIX", "FLT_ROUNDS", "FLT_TRUE_MIN", "HAVE_ALLOCA_H", "HAVE_F77_UNDERSCORE", "HAVE_UINTPTR_T",
+    "HAVE_VISIBILITY_ATTRIBUTE", "HOST_NAME_MAX", "IEEE_754", "INT_MAX", "INT_MIN", "LDBL_DECIMAL_DIG",
+    "LDBL_DIG", "LDBL_EPSILON", "LDBL_HAS_SUBNORM", "LDBL_MANT_DIG", "LDBL_MAX", "LDBL_MAX_10_EXP",
+    "LDBL_MAX_EXP", "LDBL_MIN", "LDBL_MIN_10_EXP", "LDBL_MIN_EXP", "LDBL_TRUE_MIN", "LINE_MAX", "LLONG_MAX",
+    "LLONG_MIN", "LOGIN_NAME_MAX", "LONG_MAX", "LONG_MIN", "LibExport", "LibExtern", "LibImport", "MAX_CANON",
+    "MAX_INPUT", "MB_LEN_MAX", "MQ_PRIO_MAX", "NAME_MAX", "NGROUPS_MAX", "NORET", "PATH_MAX", "PIPE_BUF",
+    "PTHREAD_DESTRUCTOR_ITERATIONS", "PTHREAD_KEYS_MAX", "RE_DUP_MAX", "RTSIG_MAX", "R_ARITH_H_",
+    "R_COMPLEX_H", "R_ERROR_H_", "R_EXT_BOOLEAN_H_", "R_EXT_CONSTANTS_H_", "R_EXT_MEMORY_H_",
+    "R_EXT_PRINT_H_", "R_EXT_UTILS_H_", "R_INLINE", "R_RANDOM_H", "R_RCONFIG_H", "R_RS_H", "R_R_H",
+    "SCHAR_MAX", "SCHAR_MIN", "SEM_VALUE_MAX", "SHRT_MAX", "SHRT_MIN", "SINT_MAX", "SINT_MIN",
+    "SIZEOF_SIZE_T", "SSIZE_MAX", "SUPPORT_MBCS", "SUPPORT_UTF8", "TTY_NAME_MAX", "UCHAR_MAX", "UINT_MAX",
+    "ULLONG_MAX", "ULONG_MAX", "USHRT_MAX", "USING_R", "XATTR_LIST_MAX", "XATTR_NAME_MAX", "XATTR_SIZE_MAX",
+    nullptr};
+
+// Those that break mrgsolve only, of the headers of the C++ library and of mrgsolve:
+const char* const mrgsolveHeaderMacros[] = {
+    "ADJ_ESTERROR", "ADJ_FREQUENCY", "ADJ_MAXERROR", "ADJ_MICRO", "ADJ_NANO", "ADJ_OFFSET",
+    "ADJ_OFFSET_SINGLESHOT", "ADJ_OFFSET_SS_READ", "ADJ_SETOFFSET", "ADJ_STATUS", "ADJ_TAI", "ADJ_TICK",
+    "ADJ_TIMECONST", "CLOCKS_PER_SEC", "CLOCK_BOOTTIME", "CLOCK_BOOTTIME_ALARM", "CLOCK_MONOTONIC",
+    "CLOCK_MONOTONIC_COARSE", "CLOCK_MONOTONIC_RAW", "CLOCK_PROCESS_CPUTIME_ID", "CLOCK_REALTIME",
+    "CLOCK_REALTIME_ALARM", "CLOCK_REALTIME_COARSE", "CLOCK_TAI", "CLOCK_THREAD_CPUTIME_ID",
+    "CLONE_CHILD_CLEARTID", "CLONE_CHILD_SETTID", "CLONE_DETACHED", "CLONE_FILES", "CLONE_FS", "CLONE_IO",
+    "CLONE_NEWCGROUP", "CLONE_NEWIPC", "CLONE_NEWNET", "CLONE_NEWNS", "CLONE_NEWPID", "CLONE_NEWTIME",
+    "CLONE_NEWUSER", "CLONE_NEWUTS", "CLONE_PARENT", "CLONE_PARENT_SETTID", "CLONE_PIDFD", "CLONE_PTRACE",
+    "CLONE_SETTLS", "CLONE_SIGHAND", "CLONE_SYSVSEM", "CLONE_THREAD", "CLONE_UNTRACED", "CLONE_VFORK",
+    "CLONE_VM", "CPU_SETSIZE", "CSIGNAL", "DATABOX_CPP_H", "INT16_WIDTH", "INT32_WIDTH", "INT64_WIDTH",
+    "INT8_WIDTH", "INTMAX_WIDTH", "INTPTR_WIDTH", "INT_FAST16_WIDTH", "INT_FAST32_WIDTH", "INT_FAST64_WIDTH",
+    "INT_FAST8_WIDTH", "INT_LEAST16_WIDTH", "INT_LEAST32_WIDTH", "INT_LEAST64_WIDTH", "INT_LEAST8_WIDTH",
+    "LC_ADDRESS", "LC_ADDRESS_MASK", "LC_ALL", "LC_ALL_MASK", "LC_COLLATE", "LC_COLLATE_MASK", "LC_CTYPE",
+    "LC_CTYPE_MASK", "LC_GLOBAL_LOCALE", "LC_IDENTIFICATION", "LC_IDENTIFICATION_MASK", "LC_MEASUREMENT",
+    "LC_MEASUREMENT_MASK", "LC_MESSAGES", "LC_MESSAGES_MASK", "LC_MONETARY", "LC_MONETARY_MASK", "LC_NAME",
+    "LC_NAME_MASK", "LC_NUMERIC", "LC_NUMERIC_MASK", "LC_PAPER", "LC_PAPER_MASK", "LC_TELEPHONE",
+    "LC_TELEPHONE_MASK", "LC_TIME", "LC_TIME_MASK", "L_cuserid", "MODELHEADER_H", "MOD_CLKA", "MOD_CLKB",
+    "MOD_ESTERROR", "MOD_FREQUENCY", "MOD_MAXERROR", "MOD_MICRO", "MOD_NANO", "MOD_OFFSET", "MOD_STATUS",
+    "MOD_TAI", "MOD_TIMECONST", "MRGSOLVE_CONFIG_SIGNATURE", "MRGSOLVE_CONFIG_SIGNATURE_N",
+    "MRGSOLVE_EVENT_SIGNATURE", "MRGSOLVE_EVENT_SIGNATURE_N", "MRGSOLVE_INIT_SIGNATURE",
+    "MRGSOLVE_INIT_SIGNATURE_N", "MRGSOLVE_ODE_SIGNATURE", "MRGSOLVE_ODE_SIGNATURE_N",
+    "MRGSOLVE_TABLE_SIGNATURE", "MRGSOLVE_TABLE_SIGNATURE_N", "MRGSOLVE_WARN_UNUSED_VAR_NO",
+    "MRGSOLVE_WARN_UNUSED_VAR_YES", "MRGSOLV_H", "PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP",
+    "PTHREAD_ATTR_NO_SIGMASK_NP", "PTHREAD_BARRIER_SERIAL_THREAD", "PTHREAD_CANCELED",
+    "PTHREAD_CANCEL_ASYNCHRONOUS", "PTHREAD_CANCEL_DEFERRED", "PTHREAD_CANCEL_DISABLE",
+    "PTHREAD_CANCEL_ENABLE", "PTHREAD_COND_INITIALIZER", "PTHREAD_CREATE_DETACHED", "PTHREAD_CREATE_JOINABLE",
+    "PTHREAD_ERRORCHECK_MUTEX_INITIALIZER_NP", "PTHREAD_EXPLICIT_SCHED", "PTHREAD_INHERIT_SCHED",
+    "PTHREAD_MUTEX_INITIALIZER", "PTHREAD_ONCE_INIT", "PTHREAD_PROCESS_PRIVATE", "PTHREAD_PROCESS_SHARED",
+    "PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP", "PTHREAD_RWLOCK_INITIALIZER",
+    "PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP", "PTHREAD_SCOPE_PROCESS", "PTHREAD_SCOPE_SYSTEM",
+    "PTRDIFF_WIDTH", "RENAME_EXCHANGE", "RENAME_NOREPLACE", "RENAME_WHITEOUT", "SCHED_BATCH",
+    "SCHED_DEADLINE", "SCHED_FIFO", "SCHED_IDLE", "SCHED_ISO", "SCHED_OTHER", "SCHED_RESET_ON_FORK",
+    "SCHED_RR", "SEEK_DATA", "SEEK_HOLE", "SIG_ATOMIC_WIDTH", "SIZE_WIDTH", "SOLVINGPROBLEM", "STA_CLK",
+    "STA_CLOCKERR", "STA_DEL", "STA_FLL", "STA_FREQHOLD", "STA_INS", "STA_MODE", "STA_NANO", "STA_PLL",
+    "STA_PPSERROR", "STA_PPSFREQ", "STA_PPSJITTER", "STA_PPSSIGNAL", "STA_PPSTIME", "STA_PPSWANDER",
+    "STA_RONLY", "STA_UNSYNC", "SYSTEMNOTADVANCING", "TIMER_ABSTIME", "TIME_UTC", "UINT16_WIDTH",
+    "UINT32_WIDTH", "UINT64_WIDTH", "UINT8_WIDTH", "UINTMAX_WIDTH", "UINTPTR_WIDTH", "UINT_FAST16_WIDTH",
+    "UINT_FAST32_WIDTH", "UINT_FAST64_WIDTH", "UINT_FAST8_WIDTH", "UINT_LEAST16_WIDTH", "UINT_LEAST32_WIDTH",
+    "UINT_LEAST64_WIDTH", "UINT_LEAST8_WIDTH", "WCHAR_WIDTH", "WEOF", "WINT_WIDTH", "pred_Q2", "pred_V4",
+    "pred_VP2", "stderr", "stdin", "stdout",
+    nullptr};
+
+// Those that break rxode2 only, of R's internals, of the POSIX headers and of rxode2's own:
+const char* const rxode2HeaderMacros[] = {
+    "ACCESSPERMS", "ADJUST_ENVIR_REFCNTS", "ALLPERMS", "ANYSXP", "AT_EACCESS", "AT_FDCWD", "AT_REMOVEDIR",
+    "AT_SYMLINK_FOLLOW", "AT_SYMLINK_NOFOLLOW", "BCODESXP", "BUILTINSXP", "CHARSXP", "CLOSXP",
+    "COMPUTE_REFCNT_VALUES", "CPLXSXP", "DEFFILEMODE", "DOTSXP", "ENVSXP", "EVID_EXTRA_SIZE", "EXPRSXP",
+    "EXTPTRSXP", "FAPPEND", "FASYNC", "FD_CLOEXEC", "FFSYNC", "FNDELAY", "FNONBLOCK", "FREESXP", "FUNSXP",
+    "F_DUPFD", "F_DUPFD_CLOEXEC", "F_EXLCK", "F_GETFD", "F_GETFL", "F_GETLK", "F_GETLK64", "F_GETOWN",
+    "F_LOCK", "F_OK", "F_RDLCK", "F_SETFD", "F_SETFL", "F_SETLK", "F_SETLK64", "F_SETLKW", "F_SETLKW64",
+    "F_SETOWN", "F_SHLCK", "F_TEST", "F_TLOCK", "F_ULOCK", "F_UNLCK", "F_WRLCK", "HAVE_EXPM1", "HAVE_HYPOT",
+    "HAVE_LOG1P", "HAVE_WORKING_LOG1P", "HT_TYPE_ADDRESS", "HT_TYPE_IDENTICAL", "IDENT_ATTR_BY_ORDER",
+    "IDENT_EXTPTR_AS_REF", "IDENT_NA_AS_BITS", "IDENT_NUM_AS_BITS", "IDENT_USE_BYTECODE", "IDENT_USE_CLOENV",
+    "IDENT_USE_SRCREF", "INLINE_PROTECT", "INTSXP", "JAC0_Rprintf", "LANGSXP", "LGLSXP", "LISTSXP", "LOCK_EX",
+    "LOCK_NB", "LOCK_SH", "LOCK_UN", "LONG_VECTOR_SUPPORT", "L_INCR", "L_SET", "L_XTND", "MAX_NUM_SEXPTYPE",
+    "M_1_SQRT_2PI", "M_2PI", "M_LN_2PI", "M_LN_SQRT_2PI", "M_LN_SQRT_PI", "M_LN_SQRT_PId2", "M_LOG10_2",
+    "M_SQRT_2dPI", "M_SQRT_3", "M_SQRT_32", "M_SQRT_PI", "NAMEDMAX", "NEWIND", "NEWSXP", "NILSXP",
+    "ODE0_Rprintf", "O_ACCMODE", "O_APPEND", "O_ASYNC", "O_CLOEXEC", "O_CREAT", "O_DIRECTORY", "O_DSYNC",
+    "O_EXCL", "O_FSYNC", "O_NDELAY", "O_NOCTTY", "O_NOFOLLOW", "O_NONBLOCK", "O_RDONLY", "O_RDWR", "O_RSYNC",
+    "O_SYNC", "O_TRUNC", "O_WRONLY", "POSIX_FADV_DONTNEED", "POSIX_FADV_NOREUSE", "POSIX_FADV_NORMAL",
+    "POSIX_FADV_RANDOM", "POSIX_FADV_SEQUENTIAL", "POSIX_FADV_WILLNEED", "PROMSXP", "RAWSXP", "REALSXP",
+    "RMATH_H", "RX_LINCMT_CARRY_MAXPAIRS", "RX_LINCMT_ORIGIN_MAX", "R_ALLOCATOR_TYPE", "R_CODESET_MAX",
+    "R_DAY", "R_EXT_DYNLOAD_H_", "R_FILEVERSION", "R_INTERNALS_H_", "R_LEN_T_MAX", "R_MAJOR", "R_MINOR",
+    "R_MONTH", "R_NICK", "R_OK", "R_SHORT_LEN_MAX", "R_STATUS", "R_SVN_REVISION", "R_VERSION", "R_VERSION_H",
+    "R_VERSION_STRING", "R_XDR_DOUBLE_SIZE", "R_XDR_INTEGER_SIZE", "R_XLEN_T_MAX", "R_YEAR", "RxMvFlag_evid_",
+    "RxMvFlag_hasCmt", "RxMvFlag_hasDelay", "RxMvFlag_ka", "RxMvFlag_linB", "RxMvFlag_linCmt",
+    "RxMvFlag_linCmtBraw", "RxMvFlag_linCmtFlg", "RxMvFlag_maxeta", "RxMvFlag_maxtheta", "RxMvFlag_mix",
+    "RxMvFlag_nIndSim", "RxMvFlag_nLlik", "RxMvFlag_ncmt", "RxMvFlag_ndiff", "RxMvFlag_pkTime",
+    "RxMvFlag_simflg", "RxMvFlag_thread", "RxMvTrans_Dur", "RxMvTrans_F", "RxMvTrans_IndF", "RxMvTrans_Lag",
+    "RxMvTrans_ME", "RxMvTrans_Rate", "RxMvTrans_assignFuns", "RxMvTrans_calc_jac",
+    "RxMvTrans_calc_jac_lsoda", "RxMvTrans_calc_lhs", "RxMvTrans_dydt", "RxMvTrans_dydt_liblsoda",
+    "RxMvTrans_dydt_lsoda", "RxMvTrans_inis", "RxMvTrans_jac", "RxMvTrans_lib_name", "RxMvTrans_model_vars",
+    "RxMvTrans_mtime", "RxMvTrans_ode_solver_get_solvedata", "RxMvTrans_ode_solver_solvedata",
+    "RxMvTrans_prefix", "RxMvTrans_theta", "RxMv_alag", "RxMv_dfdy", "RxMv_dvid", "RxMv_extraCmt",
+    "RxMv_flags", "RxMv_indLin", "RxMv_ini", "RxMv_interp", "RxMv_lhs", "RxMv_lhsOrd", "RxMv_lhsStr",
+    "RxMv_md5", "RxMv_model", "RxMv_nMtime", "RxMv_needSort", "RxMv_normProp", "RxMv_normal_state",
+    "RxMv_params", "RxMv_sens", "RxMv_sensProp", "RxMv_slhs", "RxMv_splitBolus", "RxMv_splitBolusInfusion",
+    "RxMv_splitInfusion", "RxMv_splitInfusionBolus", "RxMv_state", "RxMv_stateExtra", "RxMv_stateOrd",
+    "RxMv_stateProp", "RxMv_state_ignore", "RxMv_strAssign", "RxMv_strCmpParams", "RxMv_timeId", "RxMv_trans",
+    "RxMv_udf", "RxMv_version", "RxTransNames", "RxTrans_addCmt", "RxTrans_allBolus", "RxTrans_allInf",
+    "RxTrans_allTimeVar", "RxTrans_baseSize", "RxTrans_censAdd", "RxTrans_cmtInfo", "RxTrans_cov1",
+    "RxTrans_covParPos", "RxTrans_covParPos0", "RxTrans_covParPosTV", "RxTrans_covUnits", "RxTrans_idInfo",
+    "RxTrans_idLvl", "RxTrans_keepDosingOnly", "RxTrans_keepL", "RxTrans_levelInfo", "RxTrans_lib_name",
+    "RxTrans_limitAdd", "RxTrans_lst", "RxTrans_maxItemsPerId", "RxTrans_maxShift", "RxTrans_mixUnif",
+    "RxTrans_mxCmt", "RxTrans_nTv", "RxTrans_ndose", "RxTrans_nid", "RxTrans_nme", "RxTrans_nobs",
+    "RxTrans_pars", "RxTrans_sub0", "Rxc__zeros", "Rxc_addCov", "Rxc_addDosing", "Rxc_addlDropSs",
+    "Rxc_addlKeepsCov", "Rxc_amountUnits", "Rxc_atol", "Rxc_atolSens", "Rxc_autoSwitchDtfac",
+    "Rxc_autoSwitchMaxNonstiff", "Rxc_autoSwitchMaxStiff", "Rxc_autoSwitchNonstifftol",
+    "Rxc_autoSwitchStiffFirst", "Rxc_autoSwitchStifftol", "Rxc_autoSwitchSwitchMax", "Rxc_by",
+    "Rxc_chunkSize", "Rxc_cores", "Rxc_covsInterpolation", "Rxc_cvodeLinSolver", "Rxc_dense", "Rxc_dfObs",
+    "Rxc_dfSub", "Rxc_drop", "Rxc_file", "Rxc_from", "Rxc_hini", "Rxc_hmax", "Rxc_hmaxSd", "Rxc_hmin",
+    "Rxc_hmxi", "Rxc_iCov", "Rxc_idFactor", "Rxc_indLinForcing", "Rxc_indLinIteration", "Rxc_indLinJac",
+    "Rxc_indLinMatExpOrder", "Rxc_indLinMatExpType", "Rxc_indLinMaxIter", "Rxc_indLinPhiM",
+    "Rxc_indLinPhiTol", "Rxc_indLinRichardson", "Rxc_indLinStepSearch", "Rxc_indOwnAlloc", "Rxc_infSSstep",
+    "Rxc_istateReset", "Rxc_keep", "Rxc_keepF", "Rxc_keepInterpolation", "Rxc_length_out",
+    "Rxc_linCmtForwardMax", "Rxc_linCmtGillFtol", "Rxc_linCmtGillK", "Rxc_linCmtGillRtol",
+    "Rxc_linCmtGillStep", "Rxc_linCmtHcmt", "Rxc_linCmtHmeanI", "Rxc_linCmtHmeanO", "Rxc_linCmtScale",
+    "Rxc_linCmtSensH", "Rxc_linCmtSensPhi", "Rxc_linCmtSensType", "Rxc_linCmtShiErr", "Rxc_linCmtShiMax",
+    "Rxc_linCmtSuspect", "Rxc_maxAtolRtolFactor", "Rxc_maxExtra", "Rxc_maxSS", "Rxc_maxordn", "Rxc_maxords",
+    "Rxc_maxsteps", "Rxc_maxwhile", "Rxc_method", "Rxc_minSS", "Rxc_mxhnil", "Rxc_nCoresRV",
+    "Rxc_nDisplayProgress", "Rxc_nLlikAlloc", "Rxc_nStud", "Rxc_nSub", "Rxc_naInterpolation",
+    "Rxc_naTimeHandle", "Rxc_nonmem", "Rxc_nsim", "Rxc_omega", "Rxc_omegaDf", "Rxc_omegaIsChol",
+    "Rxc_omegaLower", "Rxc_omegaSeparation", "Rxc_omegaUpper", "Rxc_omegaXform", "Rxc_parallel",
+    "Rxc_priorOmega", "Rxc_priorOmegaEl", "Rxc_priorPdRetry", "Rxc_priorSigmaEl", "Rxc_prodType",
+    "Rxc_resample", "Rxc_resampleID", "Rxc_returnType", "Rxc_rtol", "Rxc_rtolSens", "Rxc_safeLog",
+    "Rxc_safePow", "Rxc_safeZero", "Rxc_scale", "Rxc_seed", "Rxc_serializeFile", "Rxc_sigma", "Rxc_sigmaDf",
+    "Rxc_sigmaIsChol", "Rxc_sigmaLower", "Rxc_sigmaSeparation", "Rxc_sigmaUpper", "Rxc_sigmaXform",
+    "Rxc_simVariability", "Rxc_ss2cancelAllPending", "Rxc_ssAtDoseTime", "Rxc_ssAtol", "Rxc_ssAtolSens",
+    "Rxc_ssRtol", "Rxc_ssRtolSens", "Rxc_ssSolved", "Rxc_stateTrim", "Rxc_stiff2", "Rxc_strictSS",
+    "Rxc_subsetNonmem", "Rxc_sumType", "Rxc_thetaDf", "Rxc_thetaIsChol", "Rxc_thetaLower", "Rxc_thetaMat",
+    "Rxc_thetaUpper", "Rxc_timeUnits", "Rxc_to", "Rxc_tolFactor", "Rxc_updateObject", "Rxc_useLinCmt",
+    "Rxc_usePrior", "Rxc_useStdPow", "Rxc_warnDrop", "Rxc_warnIdSort", "Rxc_zeroVarParamHandle", "S4SXP",
+    "SBUF_MXBUF", "SBUF_MXLINE", "SINGLESXP", "SPECIALSXP", "STDERR_FILENO", "STDIN_FILENO", "STDOUT_FILENO",
+    "STRICT_R_HEADERS", "STRSXP", "SWITCH_TO_REFCNT", "SYMSXP", "S_BLKSIZE", "S_IEXEC", "S_IFBLK", "S_IFCHR",
+    "S_IFDIR", "S_IFIFO", "S_IFLNK", "S_IFMT", "S_IFREG", "S_IFSOCK", "S_IREAD", "S_IRGRP", "S_IROTH",
+    "S_IRUSR", "S_IRWXG", "S_IRWXO", "S_IRWXU", "S_ISGID", "S_ISUID", "S_ISVTX", "S_IWGRP", "S_IWOTH",
+    "S_IWRITE", "S_IWUSR", "S_IXGRP", "S_IXOTH", "S_IXUSR", "TYPE_BITS", "UTIME_NOW", "UTIME_OMIT", "VECSXP",
+    "WEAKREFSXP", "W_OK", "X_OK", "newind", "rxDelayStateProp", "rxDistributionBeta", "rxDistributionBinom",
+    "rxDistributionCauchy", "rxDistributionChisq", "rxDistributionDexp", "rxDistributionDnorm",
+    "rxDistributionF", "rxDistributionGamma", "rxDistributionGeom", "rxDistributionHyper",
+    "rxDistributionN2ll", "rxDistributionNorm", "rxDistributionOrdinal", "rxDistributionPois",
+    "rxDistributionT", "rxDistributionUnif", "rxDistributionWeibull", "rxFlag", "rxLlikSaveSize",
+    "rxNEG_LOG_SQRT_TWO_PI", "rx_hi_", "rx_lambda_", "rx_low_", "rx_yj_", "rxode2naTimeInputError",
+    "rxode2naTimeInputIgnore", "rxode2naTimeInputWarn", "st_atime", "st_ctime", "st_mtime",
+    nullptr};
+
 // Which SBML identifiers made with underscores a target cannot take as names. SBML lets an
 // identifier begin with "_" (libSBML's promotion of local parameters makes names such as
 // _J0_k1); R, rxode2, MATLAB and the parameter lists of mrgsolve and ubiquity want a letter
@@ -277,7 +509,7 @@ const DerivedName ubiquityOutputNames[] = {{"", "_out"}, {nullptr, nullptr}};
 // matches exactly decides.
 struct FormatWords {
     const char* format;
-    const char* const* tables[8];
+    const char* const* tables[12];
     UnderscoreNames underscores;
     const char* reservedPrefix;
     const DerivedName* stateNames;
@@ -287,20 +519,27 @@ struct FormatWords {
 const FormatWords formatWords[] = {
     {"R", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"deSolve", {rWords, deSolveWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
-    {"nlmixr2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
-     nullptr, nullptr, nullptr},
-    {"rxode2", {rWords, rxode2Words, cMathConstants, cMathMacroFunctions}, UnderscoreNames::NoLeadingUnderscore,
-     nullptr, nullptr, nullptr},
+    {"nlmixr2",
+     {rWords, rxode2Words, cKeywords, c99Keywords, cMathConstants, cMathMacroFunctions, cLibraryMacros,
+      systemHeaderMacros, rHeaderMacros, rxode2HeaderMacros},
+     UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
+    {"rxode2",
+     {rWords, rxode2Words, cKeywords, c99Keywords, cMathConstants, cMathMacroFunctions, cLibraryMacros,
+      systemHeaderMacros, rHeaderMacros, rxode2HeaderMacros},
+     UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"mrgsolve",
-     {rWords, cppWords, mathFunctionWords, cMathConstants, cMathMacroFunctions, gnuMathMacros, mathLibraryNames},
+     {rWords, cKeywords, cppKeywords, mrgsolveReserved, mathFunctionWords, cMathConstants, cMathMacroFunctions,
+      gnuMathMacros, mathLibraryNames, cLibraryMacros, systemHeaderMacros, mrgsolveHeaderMacros},
      UnderscoreNames::NoLeadingUnderscore, nullptr, mrgsolveCompartmentNames, nullptr},
     {"MATLAB", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"matlab", {matlabWords, mathFunctionWords}, UnderscoreNames::NoLeadingUnderscore, nullptr, nullptr, nullptr},
     {"Julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
     {"julia", {juliaWords, mathFunctionWords}, UnderscoreNames::NotOnlyUnderscores, nullptr, nullptr, nullptr},
-    {"ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
+    {"ubiquity", {rWords, cKeywords, c99Keywords, cppKeywords, mrgsolveReserved, mathFunctionWords, ubiquityWords,
+      cMathConstants, cLibraryMacros, rHeaderMacros},
      UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
-    {"Ubiquity", {rWords, cppWords, mathFunctionWords, ubiquityWords, cMathConstants},
+    {"Ubiquity", {rWords, cKeywords, c99Keywords, cppKeywords, mrgsolveReserved, mathFunctionWords, ubiquityWords,
+      cMathConstants, cLibraryMacros, rHeaderMacros},
      UnderscoreNames::NoLeadingUnderscore, "SIMINT_", ubiquityOutputNames, ubiquityOutputNames},
 };
 

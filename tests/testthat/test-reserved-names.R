@@ -10,7 +10,10 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "pi", c("nlmixr2", "rxode2", "MATLAB", "matlab", "Julia", "julia")),
     list("parameter", "Time", c("nlmixr2", "rxode2")),
     list("parameter", "If", character()),
-    list("compartment", "default", c("mrgsolve", "ubiquity", "Ubiquity")),
+    # keywords of C: C89's everywhere C is compiled, C99's restrict in C only
+    list("compartment", "default", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "auto", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "restrict", c("nlmixr2", "rxode2", "ubiquity", "Ubiquity")),
     list("parameter", "exp", c("mrgsolve", "MATLAB", "matlab", "Julia", "julia", "ubiquity", "Ubiquity")),
     list("parameter", "InitialAmounts", c("R", "deSolve")),
     list("parameter", "M_PI", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
@@ -28,7 +31,21 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "y0", c("mrgsolve", "MATLAB", "matlab")),
     list("parameter", "significand", "mrgsolve"),
     list("parameter", "float_t", "mrgsolve"),
-    list("parameter", "beta", character())
+    list("parameter", "beta", character()),
+    # macros of the headers that the generated files include, each reserved where it breaks
+    # the build: of the C library (all three), of <errno.h> (mrgsolve and rxode2), of R's
+    # headers (ubiquity and rxode2), of mrgsolve's and of rxode2's alone; then mrgsolve's own
+    # list of names that it refuses
+    list("parameter", "RAND_MAX", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "EXIT_SUCCESS", c("nlmixr2", "rxode2", "mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "errno", c("nlmixr2", "rxode2", "mrgsolve")),
+    list("parameter", "DBL_MAX", c("nlmixr2", "rxode2", "ubiquity", "Ubiquity")),
+    list("parameter", "CLOCK_REALTIME", "mrgsolve"),
+    list("species", "stdin", c("mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "pred_V4", "mrgsolve"),
+    list("parameter", "REALSXP", c("nlmixr2", "rxode2")),
+    list("parameter", "pred_CL", c("mrgsolve", "ubiquity", "Ubiquity")),
+    list("parameter", "int", setdiff(formats, c("R", "deSolve", "MATLAB", "matlab", "Julia", "julia")))
   )
   for (case in cases) {
     kind <- case[[1]]

@@ -5,7 +5,7 @@
 # names the cases known to fail, each with its reason; a listed case that passes must leave
 # the list. The cases that use abs, min or max run through ubiquity's R simulation as well.
 # The models of name-cases, whose identifiers collide with macros of C's math library and
-# with the outputs that the file names, must all pass.
+# of the C library (RAND_MAX) and with the outputs that the file names, must all pass.
 
 cases_dir <- sbml_cases_dir()
 failure_list <- "ubiquity-expected-failures.tsv"
