@@ -126,12 +126,13 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
 
     // Parameter values. rxode2 refuses a parameter in ini that no equation reads, and a
     // value there that is not finite: such parameters are set at the top of the model block.
-    const std::set<std::string> read = namesInEquations(model, index, S, collectRateStates(model, index));
+    const std::vector<RateState> unsplit = collectRateStates(model, index);
+    const std::set<std::string> read = namesInEquations(model, index, S, unsplit);
 
     // The partial sums of the formulas that the model block writes: those of each assignment
     // rule, by rule, and those of the rate rules, all written before the first rate (a
     // species' dilution term reads its compartment's rate). The rules then hold what is left
-    // of their sums, and the other states are gathered with those formulas.
+    // of their sums, and the other states are gathered again with those formulas.
     PartialSums parts(document->getModel());
     std::vector<std::string> assignmentPartialSums(model->getNumRules());
     for (unsigned int i = 0; i < model->getNumRules(); ++i) {
@@ -143,7 +144,7 @@ void writeFileNlmixr2(SBMLDocument* document, std::string outputFile) {
         if (rule >= 0) ratePartialSums += parts.split(document->getModel()->getRule(rule));
     };
     for (uint32_t s : S) splitRate(model->getSpecies(s)->getIdAttribute());
-    for (const RateState& state : collectRateStates(model, index)) splitRate(state.id);
+    for (const RateState& state : unsplit) splitRate(state.id);
     const std::vector<RateState> R = collectRateStates(model, index);
     std::vector<const Parameter*> inIni;
     std::vector<std::pair<const Parameter*, const char*>> inModel;  // with why not in ini
