@@ -506,13 +506,13 @@ xor_model <- function(n, shape = c("wide", "nested", "relations")) {
 
 test_that("a xor's text grows with its operands and with its nesting, a relation's with its middle operands' nesting", {
   for (shape in c("wide", "nested", "relations")) {
-    results <- lapply(c(shallow = 12, deep = 24), function(n) convert_sbml_to_ubiquity(xor_model(n, shape)))
+    results <- lapply(c(shallow = 10, deep = 20), function(n) convert_sbml_to_ubiquity(xor_model(n, shape)))
     for (result in results) {
       expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
     }
     # twice the operands or the depth, where each used to double the text: twice the lines
     # of lifted operands, none of them long
-    expect_lt(nchar(results$deep$text), 2.2 * nchar(results$shallow$text), label = shape)
+    expect_lt(nchar(results$deep$text), 2 * nchar(results$shallow$text), label = shape)
     expect_lt(max(nchar(strsplit(results$deep$text, "\n", fixed = TRUE)[[1]])), 200, label = shape)
   }
 })
