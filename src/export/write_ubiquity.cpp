@@ -4,10 +4,12 @@
 //
 // ubiquity has no piecewise function: before writing, every piecewise in a rule is lifted
 // into a variable velkor_pw<n> of its own, defined by "<Ad>" and "<IF:" lines, and the rule
-// names that variable instead. Nor has it abs, min or max, which the translator writes as
-// arithmetic that names each operand more than once: every such operand that is more than a
-// name or a number is lifted alike, into a variable velkor_op<n> defined by one "<Ad>" line,
-// so that the text grows with the formula and not with the nesting of abs, min and max.
+// names that variable instead. Nor has it abs, min, max or xor, which the translator writes
+// as arithmetic or logic that names each operand more than once, as it does the operands
+// between the first and the last of a relation of three or more: every such operand that is
+// more than a name or a number is lifted alike, into a variable velkor_op<n> defined by one
+// "<Ad>" line (and so is each inner pair of a xor of three or more), so that the text grows
+// with the formula and not with the nesting of these operations or the operands of a xor.
 #include "export/conversion.h"
 #include "export/equations.h"
 #include "export/output_file.h"
@@ -21,18 +23,22 @@
 #include <memory>
 #include <set>
 #include <sstream>
-#include <utility>
 #include <vector>
 
 namespace {
 
 // A subformula lifted out of a formula into a variable of its own: a piecewise, or an operand
-// of abs, min or max (then kind names the function).
+// that the translator would write more than once (then kind names what it is an operand of).
 struct Lifted {
     std::string name;
     std::unique_ptr<ASTNode> tree;
     std::string kind;  // empty for a piecewise
 };
+
+// The kinds of lifted operands whose heading names abs, min and max alone.
+bool operandOfExtreme(const std::string& kind) {
+    return kind == "abs" || kind == "min" || kind == "max";
+}
 
 // The variables lifted out of one formula, in the order of lifting: inner ones before the
 // subformulas that hold them.
@@ -44,50 +50,71 @@ struct LiftCounters {
     int operand = 0;
 };
 
-// Whether the translator writes node as a single name or number.
+// Whether node is a single name or number, or one that expandMathML makes of it (the empty
+// xor, sum and the like): what the translator writes as one token.
 bool writtenAsOneToken(const ASTNode* node) {
-    return node->isName() || node->isNumber() || node->isConstant();
+    auto token = [](const ASTNode* written) { return written->isName() || written->isNumber() || written->isConstant(); };
+    return token(node) || (node->getNumChildren() == 0 && velkor::withExpansion(node, token));
 }
 
-// Whether node or a node below it is a piecewise or an abs, min or max with an operand that is
-// more than a name or a number: what liftSubformulas lifts. A walk without recursion, as a
-// long sum of reaction terms is a formula as deep as it is long.
+// What a lifted operand of node is named an operand of: its function, or a relation.
+std::string operandKind(const ASTNode* node) {
+    if (node->isRelational()) return "a relation";
+    if (node->getType() == AST_LOGICAL_XOR) return "xor";
+    const char* function = node->getName();
+    return function != nullptr ? function : "abs";
+}
+
+// Whether node or a node below it is a piecewise, an operand that the translator would write
+// more than once and that is more than a name or a number, or a xor of three or more: what
+// liftSubformulas lifts. A walk without recursion, as a long sum of reaction terms is a
+// formula as deep as it is long.
 bool hasLiftable(const ASTNode* tree) {
     std::vector<const ASTNode*> pending{tree};
     while (!pending.empty()) {
         const ASTNode* node = pending.back();
         pending.pop_back();
-        if (node->getType() == AST_FUNCTION_PIECEWISE) return true;
-        const bool repeats = velkor::ubiquityRepeatsOperands(node);
+        if (node->getType() == AST_FUNCTION_PIECEWISE || velkor::ubiquityXorPairs(node)) return true;
         for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
             const ASTNode* child = node->getChild(i);
-            if (repeats && !writtenAsOneToken(child)) return true;
+            if (velkor::ubiquityRepeatsOperand(node, i) && !writtenAsOneToken(child)) return true;
             pending.push_back(child);
         }
     }
     return false;
 }
 
+// Takes operand into list as a new operand variable of the kind; returns the variable's name.
+std::string liftOperand(ASTNode* operand, const std::string& kind, LiftedList& list, LiftCounters& counters) {
+    std::string name = "velkor_op" + std::to_string(++counters.operand);
+    list.push_back({name, std::unique_ptr<ASTNode>(operand), kind});
+    return name;
+}
+
 // Replaces, children first, every piecewise below and at node by the name of a new piecewise
-// variable, and every operand of abs, min or max that is more than a name or a number by the
-// name of a new operand variable, each taken by list. Returns node, or the name node that
-// replaces it.
+// variable, and every operand that the translator would write more than once and that is more
+// than a name or a number by the name of a new operand variable, each taken by list. A xor of
+// three or more becomes the nested pairs that the translator makes of it, ((a xor b) xor c)
+// ..., each inner pair an operand variable in turn. Returns node, or the node that replaces it.
 ASTNode* liftSubformulas(ASTNode* node, LiftedList& list, LiftCounters& counters) {
     for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
         ASTNode* child = node->getChild(i);
         ASTNode* lifted = liftSubformulas(child, list, counters);
         if (lifted != child) node->replaceChild(i, lifted, true);
     }
-    if (velkor::ubiquityRepeatsOperands(node)) {
-        for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
-            const ASTNode* operand = node->getChild(i);
-            if (writtenAsOneToken(operand)) continue;
-            const std::string name = "velkor_op" + std::to_string(++counters.operand);
-            const char* function = node->getName();
-            list.push_back({name, std::unique_ptr<ASTNode>(operand->deepCopy()), function != nullptr ? function : "abs"});
-            node->replaceChild(i, velkor::nameNode(name.c_str()), true);
+    for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
+        const ASTNode* operand = node->getChild(i);
+        if (!velkor::ubiquityRepeatsOperand(node, i) || writtenAsOneToken(operand)) continue;
+        const std::string name = liftOperand(operand->deepCopy(), operandKind(node), list, counters);
+        node->replaceChild(i, velkor::nameNode(name.c_str()), true);
+    }
+    if (velkor::ubiquityXorPairs(node)) {
+        ASTNode* pair = velkor::opNode(AST_LOGICAL_XOR, node->getChild(0)->deepCopy(), node->getChild(1)->deepCopy());
+        for (unsigned int i = 2; i < node->getNumChildren(); ++i) {
+            const std::string name = liftOperand(pair, "xor", list, counters);
+            pair = velkor::opNode(AST_LOGICAL_XOR, velkor::nameNode(name.c_str()), node->getChild(i)->deepCopy());
         }
-        return node;
+        return pair;
     }
     if (node->getType() != AST_FUNCTION_PIECEWISE) return node;
     const std::string name = "velkor_pw" + std::to_string(++counters.piecewise);
@@ -124,10 +151,20 @@ void writeLiftedLines(std::ostream& out, LiftedList& list) {
     list.clear();
 }
 
-// Whether list lifted a piecewise, and whether it lifted an operand.
-std::pair<bool, bool> liftedKinds(const LiftedList& list) {
-    std::pair<bool, bool> kinds(false, false);
-    for (const Lifted& entry : list) (entry.kind.empty() ? kinds.first : kinds.second) = true;
+// What the lists lifted: a piecewise, an operand of abs, min or max, an operand of another kind.
+struct LiftedKinds {
+    bool piecewise = false;
+    bool extreme = false;
+    bool other = false;
+};
+
+LiftedKinds liftedKinds(const std::vector<LiftedList>& lists) {
+    LiftedKinds kinds;
+    for (const LiftedList& list : lists) {
+        for (const Lifted& entry : list) {
+            (entry.kind.empty() ? kinds.piecewise : operandOfExtreme(entry.kind) ? kinds.extreme : kinds.other) = true;
+        }
+    }
     return kinds;
 }
 
@@ -163,7 +200,7 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
     const ModelIndex& index = gathered.index;
     const std::map<std::string, double>& timeZero = gathered.timeZero;
 
-    // Lift the piecewise subformulas and the operands of abs, min and max out of the rules,
+    // Lift the piecewise subformulas and the operands written more than once out of the rules,
     // and gather what ubiquity cannot express in each rule and in its lifted variables, one
     // rule after another (its formula is looked at again while it is at hand).
     const unsigned int ruleCount = model->getNumRules();
@@ -286,17 +323,12 @@ void writeFileUbiquity(SBMLDocument* document, std::string outputFile) {
         }
         if (anyAssignment) out << "\n";
     }
-    bool anyPiecewise = false;
-    bool anyOperand = false;
-    for (const LiftedList& list : lifted) {
-        const std::pair<bool, bool> kinds = liftedKinds(list);
-        anyPiecewise = anyPiecewise || kinds.first;
-        anyOperand = anyOperand || kinds.second;
-    }
-    if (anyPiecewise || anyOperand) {
-        out << "# " << (anyPiecewise ? "piecewise expressions" : "")
-            << (anyPiecewise && anyOperand ? " and " : "") << (anyOperand ? "operands of abs, min and max" : "")
-            << " in the mass balances" << "\n";
+    const LiftedKinds kinds = liftedKinds(lifted);
+    const bool anyOperand = kinds.extreme || kinds.other;
+    if (kinds.piecewise || anyOperand) {
+        const char* operands = kinds.other ? "operands of abs, min, max, xor and relations" : "operands of abs, min and max";
+        out << "# " << (kinds.piecewise ? "piecewise expressions" : "") << (kinds.piecewise && anyOperand ? " and " : "")
+            << (anyOperand ? operands : "") << " in the mass balances" << "\n";
         for (LiftedList& list : lifted) writeLiftedLines(out, list);
         out << "\n";
     }

@@ -837,10 +837,8 @@ inline std::string bracketed(const std::string& name, const std::string& first, 
 inline std::string formulaToUbiquity(const ASTNode* tree);
 inline std::string formulaToUbiquityBare(const ASTNode* node);
 
-// Whether formulaToUbiquityBare writes the operands of node more than once: abs of one
-// operand and min and max of two or more, which it writes as arithmetic over copies of their
-// operands. Nested ones would double the text per level; the ubiquity writer therefore
-// gives every such operand that is more than a name or a number a variable of its own.
+// Whether formulaToUbiquityBare writes node as arithmetic over copies of its operands: abs of
+// one operand and min and max of two or more.
 inline bool ubiquityRepeatsOperands(const ASTNode* node) {
   const unsigned int n = node->getNumChildren();
   switch (node->getType()) {
@@ -849,6 +847,28 @@ inline bool ubiquityRepeatsOperands(const ASTNode* node) {
     case AST_FUNCTION_MAX: return n >= 2;
     default: return false;
   }
+}
+
+// Whether the ubiquity text of node (as it stands, before expandMathML) names its operand i
+// more than once: every operand of abs, min and max (see ubiquityRepeatsOperands) and of a
+// xor of two or more, which is written as (a and not b) or (not a and b); the operands
+// between the first and the last of a relation of three or more, each in the relation with
+// its neighbour before and in the one with its neighbour after. Nested ones would double the
+// text per level; the ubiquity writer therefore gives every such operand that is more than a
+// name or a number a variable of its own. (A xor of three or more becomes nested pairs,
+// whose inner pairs are operands of xor as well: see ubiquityXorPairs.)
+inline bool ubiquityRepeatsOperand(const ASTNode* node, unsigned int i) {
+  const unsigned int n = node->getNumChildren();
+  if (ubiquityRepeatsOperands(node)) return true;
+  if (node->getType() == AST_LOGICAL_XOR) return n >= 2;
+  if (node->isRelational()) return n >= 3 && i > 0 && i + 1 < n;
+  return false;
+}
+
+// Whether node is a xor of three or more operands, which expandMathML writes as nested pairs,
+// first operands innermost: each inner pair is written twice by the pair around it.
+inline bool ubiquityXorPairs(const ASTNode* node) {
+  return node->getType() == AST_LOGICAL_XOR && node->getNumChildren() >= 3;
 }
 
 // The text of an operand: relations and logical operations in parentheses.

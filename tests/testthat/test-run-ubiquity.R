@@ -3,7 +3,8 @@
 # run_simulation_ubiquity on two workers, and compared with the published results at the
 # output times after the start (ubiquity leaves the start out). ubiquity-expected-failures.tsv
 # names the cases known to fail, each with its reason; a listed case that passes must leave
-# the list. The cases that use abs, min or max run through ubiquity's R simulation as well.
+# the list. The cases that use abs, min, max, xor or a relation of three or more operands run
+# through ubiquity's R simulation as well.
 # The models of name-cases, whose identifiers collide with macros of C's math library and
 # of the C library (RAND_MAX) and with the outputs that the file names, must all pass.
 
@@ -27,12 +28,42 @@ if (nzchar(cases_dir) && have_ubiquity()) {
   }
 }
 
-# The writer's forms of abs, min and max (arithmetic over variables that hold their
-# operands) must read alike in ubiquity's C and R code.
+# Whether the MathML of the file at path holds a relation of three or more operands: a
+# walk over its tags, counting the elements inside each apply that opens with a relation.
+has_long_relation <- function(path) {
+  text <- paste(readLines(path), collapse = "\n")
+  if (!grepl("<(lt|gt|leq|geq|eq|neq)/>", text)) return(FALSE)
+  tags <- regmatches(text, gregexpr("<[^?!][^>]*>", text))[[1]]
+  children <- integer()  # of each open element
+  relation <- logical()  # whether it is an apply that opens with a relation
+  for (tag in tags) {
+    depth <- length(children)
+    if (startsWith(tag, "</")) {
+      if (relation[depth] && children[depth] >= 4) return(TRUE)
+      children <- children[-depth]
+      relation <- relation[-depth]
+      next
+    }
+    if (depth > 0) {
+      children[depth] <- children[depth] + 1L
+      if (children[depth] == 1L && grepl("^<(lt|gt|leq|geq|eq|neq)\\b", tag)) relation[depth] <- TRUE
+    }
+    if (!endsWith(tag, "/>")) {
+      children <- c(children, 0L)
+      relation <- c(relation, FALSE)
+    }
+  }
+  FALSE
+}
+
+# The writer's forms of abs, min, max, xor and relations of three or more (arithmetic and
+# logic over variables that hold their operands) must read alike in ubiquity's C and R code.
 if (nzchar(cases_dir) && have_ubiquity()) {
-  extremes <- Filter(function(case) any(grepl("<(abs|min|max)/>", readLines(highest_level_file(cases_dir, case)))),
-                     sbml_case_numbers(cases_dir))
-  test_that("shared cases use abs, min and max", {
+  extremes <- Filter(function(case) {
+    path <- highest_level_file(cases_dir, case)
+    any(grepl("<(abs|min|max|xor)/>", readLines(path))) || has_long_relation(path)
+  }, sbml_case_numbers(cases_dir))
+  test_that("shared cases use abs, min, max, xor and relations of three or more", {
     expect_gt(length(extremes), 0)
   })
   results <- run_ubiquity_cases(cases_dir, extremes, integrator = "r-file")

@@ -428,6 +428,95 @@ test_that("nested abs and max write each operand once: the file grows with the d
   expect_lt(max(nchar(strsplit(deep, "\n", fixed = TRUE)[[1]])), 200)
 })
 
+# A xor of four operands in a rate rule and a relation of three with a compound middle operand
+# in an assignment rule, each the condition of a piecewise.
+repeated_operands_model <- sbml_l3(
+  '<listOfCompartments><compartment id="c" size="1" spatialDimensions="3" constant="true"/></listOfCompartments>',
+  '<listOfSpecies>', species_l3("X", "c", amount = 4), '</listOfSpecies>',
+  '<listOfParameters><parameter id="k" value="0.5" constant="true"/>',
+  '<parameter id="w" value="0" constant="false"/></listOfParameters>',
+  '<listOfRules>',
+  assignment_rule_xml("w", piecewise_ml(ci("k"), apply_ml("lt", integer_ml(0), apply_ml("minus", ci("X"), integer_ml(1)),
+                                                         integer_ml(5)),
+                                        otherwise = integer_ml(0))),
+  rate_rule_xml("X", apply_ml("minus", apply_ml("times", ci("X"), piecewise_ml(
+    ci("k"), apply_ml("xor", apply_ml("gt", ci("X"), integer_ml(3)), apply_ml("lt", time_ml, integer_ml(1)), "<true/>",
+                      apply_ml("gt", ci("k"), ci("w"))),
+    otherwise = ci("w"))))),
+  '</listOfRules>')
+
+test_that("operands of xor and the middle operands of a relation get variables of their own, and so do a xor's inner pairs", {
+  result <- convert_sbml_to_ubiquity(repeated_operands_model)
+  expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
+  xor_of <- function(a, b) sprintf("SIMINT_OR[SIMINT_AND[%s][SIMINT_NOT[%s]]][SIMINT_AND[SIMINT_NOT[%s]][%s]]", a, b, a, b)
+  expect_identical(result$text, as_file_text(c(
+    ubiquity_header,
+    ubiquity_summary(1, 1, 2, 2),
+    "# Compartment volumes",
+    "<P> c 1 -inf inf 1 yes System",
+    "",
+    "# Parameters",
+    "<P> k 0.5 -inf inf 1 yes System",
+    "",
+    "# Initial conditions",
+    "<I> X = 4",
+    "",
+    "# Assignment rules",
+    "<Ad> velkor_op1 = (X-1.0)   # operand of a relation",
+    "<Ad> velkor_pw1 = 0.0   # piecewise, defined by the <IF> lines below",
+    "<IF:velkor_pw1:COND> (SIMINT_AND[SIMINT_LT[0.0][velkor_op1]][SIMINT_LT[velkor_op1][5.0]]); k",
+    "<IF:velkor_pw1:ELSE> 0.0",
+    "<Ad> w = velkor_pw1",
+    "",
+    "# piecewise expressions and operands of abs, min, max, xor and relations in the mass balances",
+    "<Ad> velkor_op2 = (SIMINT_GT[X][3.0])   # operand of xor",
+    "<Ad> velkor_op3 = (SIMINT_LT[SIMINT_TIME][1.0])   # operand of xor",
+    "<Ad> velkor_op4 = (SIMINT_GT[k][w])   # operand of xor",
+    paste0("<Ad> velkor_op5 = (", xor_of("velkor_op2", "velkor_op3"), ")   # operand of xor"),
+    paste0("<Ad> velkor_op6 = (", xor_of("velkor_op5", "1"), ")   # operand of xor"),
+    "<Ad> velkor_pw2 = 0.0   # piecewise, defined by the <IF> lines below",
+    paste0("<IF:velkor_pw2:COND> (", xor_of("velkor_op6", "velkor_op4"), "); k"),
+    "<IF:velkor_pw2:ELSE> w",
+    "",
+    "# Mass balances",
+    "<ODE:X> (-(X*velkor_pw2))",
+    "",
+    "# Outputs",
+    "<O> X_out = X",
+    "<O> w_out = w")))
+})
+
+# An assignment rule of a piecewise whose condition is a xor of n relations, or n xors nested
+# in their first operands, or n relations of three nested in their middle operands.
+xor_model <- function(n, shape = c("wide", "nested", "relations")) {
+  shape <- match.arg(shape)
+  relation <- function(i) apply_ml("gt", ci("p"), integer_ml(i))
+  condition <- switch(shape,
+    wide = do.call(apply_ml, c(list("xor"), lapply(seq_len(n), relation))),
+    nested = Reduce(function(inner, i) apply_ml("xor", inner, relation(i)), seq_len(n), relation(0)),
+    relations = Reduce(function(inner, i) apply_ml("lt", integer_ml(0), apply_ml("plus", ci("p"), inner), integer_ml(i)),
+                       seq_len(n), relation(0)))
+  sbml_document(paste0(
+    '<listOfCompartments><compartment id="c" size="1" spatialDimensions="3" constant="true"/></listOfCompartments>',
+    '<listOfParameters><parameter id="p" value="1" constant="true"/>',
+    '<parameter id="x" value="0" constant="false"/></listOfParameters>',
+    '<listOfRules>', assignment_rule_xml("x", piecewise_ml(ci("p"), condition, otherwise = integer_ml(0))),
+    '</listOfRules>'), version = 2)
+}
+
+test_that("a xor's text grows with its operands and with its nesting, a relation's with its middle operands' nesting", {
+  for (shape in c("wide", "nested", "relations")) {
+    results <- lapply(c(shallow = 10, deep = 20), function(n) convert_sbml_to_ubiquity(xor_model(n, shape)))
+    for (result in results) {
+      expect_identical(result[c("error", "warnings")], list(error = NA_character_, warnings = character()))
+    }
+    # twice the operands or the depth, where each used to double the text: twice the lines
+    # of lifted operands, none of them long
+    expect_lt(nchar(results$deep$text), 2 * nchar(results$shallow$text), label = shape)
+    expect_lt(max(nchar(strsplit(results$deep$text, "\n", fixed = TRUE)[[1]])), 200, label = shape)
+  }
+})
+
 # Identifiers that ubiquity reserves (R and C++ words, mathematical function names).
 renamed_model <- sbml_l3(
   '<listOfCompartments><compartment id="default" size="1" spatialDimensions="3" constant="true"/></listOfCompartments>',
