@@ -45,6 +45,15 @@ test_that("each format reserves its own words, matched exactly", {
     list("parameter", "pred_V4", "mrgsolve"),
     list("parameter", "REALSXP", c("nlmixr2", "rxode2")),
     list("parameter", "pred_CL", c("mrgsolve", "ubiquity", "Ubiquity")),
+    # what the other headers that mrgsolve's file includes declare in the global namespace:
+    # the C library's functions and types, the rest of the math header's, mrgsolve's own; only
+    # mrgsolve declares model names outside its functions. rxode2's parser refuses printf
+    list("compartment", "rand", "mrgsolve"),
+    list("parameter", "free", "mrgsolve"),
+    list("species", "size_t", "mrgsolve"),
+    list("parameter", "llround", "mrgsolve"),
+    list("parameter", "databox", "mrgsolve"),
+    list("parameter", "printf", c("nlmixr2", "rxode2", "mrgsolve")),
     list("parameter", "int", setdiff(formats, c("R", "deSolve", "MATLAB", "matlab", "Julia", "julia")))
   )
   for (case in cases) {

@@ -5,7 +5,8 @@
 # target renames, or a function that C++ lacks. mrgsolve-expected-failures.tsv names the
 # cases known to fail, each with its reason; a listed case that passes must leave the list.
 # The models of name-cases, whose identifiers collide with names of C's math library, with
-# macros of the C library (RAND_MAX) and with names of mrgsolve (pred_CL), must all pass.
+# macros (RAND_MAX) and functions (rand, free) of the C library and with names of mrgsolve
+# (pred_CL), must all pass.
 
 cases_dir <- sbml_cases_dir()
 failure_list <- "mrgsolve-expected-failures.tsv"
