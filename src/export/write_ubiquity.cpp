@@ -91,17 +91,13 @@ std::string liftOperand(ASTNode* operand, const std::string& kind, LiftedList& l
     return name;
 }
 
-// Replaces, children first, every piecewise below and at node by the name of a new piecewise
-// variable, and every operand that the translator would write more than once and that is more
-// than a name or a number by the name of a new operand variable, each taken by list. A xor of
-// three or more becomes the nested pairs that the translator makes of it, ((a xor b) xor c)
-// ..., each inner pair an operand variable in turn. Returns node, or the node that replaces it.
-ASTNode* liftSubformulas(ASTNode* node, LiftedList& list, LiftCounters& counters) {
-    for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
-        ASTNode* child = node->getChild(i);
-        ASTNode* lifted = liftSubformulas(child, list, counters);
-        if (lifted != child) node->replaceChild(i, lifted, true);
-    }
+// At node, whose children are lifted already: replaces every operand that the translator
+// would write more than once and that is more than a name or a number by the name of a new
+// operand variable, and node itself, when a piecewise, by the name of a new piecewise
+// variable, each taken by list. A xor of three or more becomes the nested pairs that the
+// translator makes of it, ((a xor b) xor c) ..., each inner pair an operand variable in
+// turn. Returns node, or the node that replaces it.
+ASTNode* liftAt(ASTNode* node, LiftedList& list, LiftCounters& counters) {
     for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
         const ASTNode* operand = node->getChild(i);
         if (!velkor::ubiquityRepeatsOperand(node, i) || writtenAsOneToken(operand)) continue;
@@ -120,6 +116,26 @@ ASTNode* liftSubformulas(ASTNode* node, LiftedList& list, LiftCounters& counters
     const std::string name = "velkor_pw" + std::to_string(++counters.piecewise);
     list.push_back({name, std::unique_ptr<ASTNode>(node->deepCopy()), ""});
     return velkor::nameNode(name.c_str());
+}
+
+// liftAt at every node of the tree, children first, without recursion: a species' sum of
+// terms is a formula as deep as it is long. Returns root, or the node that replaces it.
+ASTNode* liftSubformulas(ASTNode* root, LiftedList& list, LiftCounters& counters) {
+    // each node on the path from the root, with the number of its children visited
+    std::vector<std::pair<ASTNode*, unsigned int>> path{{root, 0}};
+    while (true) {
+        ASTNode* node = path.back().first;
+        const unsigned int visited = path.back().second;
+        if (visited < node->getNumChildren()) {
+            ++path.back().second;
+            path.emplace_back(node->getChild(visited), 0);
+            continue;
+        }
+        ASTNode* lifted = liftAt(node, list, counters);
+        path.pop_back();
+        if (path.empty()) return lifted;
+        if (lifted != node) path.back().first->replaceChild(path.back().second - 1, lifted, true);
+    }
 }
 
 // Lifts the subformulas of tree into list; tree may be replaced.

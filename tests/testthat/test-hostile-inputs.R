@@ -225,6 +225,17 @@ test_that("models just within the limits are read and converted", {
     }
     unlink(output)
   }
+  # ubiquity lifts an operand out of the deepest term of that sum, as deep as it is long
+  path <- file.path(dir, "hub-abs.xml")
+  writeLines(sub("<ci>p</ci>", "<apply><abs/><apply><minus/><ci>p</ci><cn>2</cn></apply></apply>",
+                 hostile_sbml("hub", 20000L), fixed = TRUE), path, sep = "")
+  expect_identical(run_conversion(path, output, "ubiquity")$error, NA_character_)
+  lines <- readLines(output)
+  expect_identical(grep("velkor_op", lines, value = TRUE)[1], "<Ad> velkor_op1 = (p-2.0)   # operand of abs")
+  expect_identical(grep("^<ODE:S>", lines, value = TRUE),
+                   paste0("<ODE:S> (((-1.0)*((((2.0*(SIMINT_GE[velkor_op1][0.0]))-1.0)*velkor_op1)/c))+",
+                          paste(rep("((-1.0)*(p/c))", 19999), collapse = "+"), ")"))
+  unlink(output)
   # libSBML holds a sum of 1500 terms as a chain of 1500 additions: the listing of a
   # handle recurses that deep.
   path <- file.path(dir, "level1.xml")
