@@ -70,18 +70,13 @@ std::string operandKind(const ASTNode* node) {
 // liftSubformulas lifts. A walk without recursion, as a long sum of reaction terms is a
 // formula as deep as it is long.
 bool hasLiftable(const ASTNode* tree) {
-    std::vector<const ASTNode*> pending{tree};
-    while (!pending.empty()) {
-        const ASTNode* node = pending.back();
-        pending.pop_back();
-        if (node->getType() == AST_FUNCTION_PIECEWISE || velkor::ubiquityXorPairs(node)) return true;
-        for (unsigned int i = 0; i < node->getNumChildren(); ++i) {
-            const ASTNode* child = node->getChild(i);
-            if (velkor::ubiquityRepeatsOperand(node, i) && !writtenAsOneToken(child)) return true;
-            pending.push_back(child);
+    return velkor::anyNode(tree, [](const ASTNode& node) {
+        if (node.getType() == AST_FUNCTION_PIECEWISE || velkor::ubiquityXorPairs(&node)) return true;
+        for (unsigned int i = 0; i < node.getNumChildren(); ++i) {
+            if (velkor::ubiquityRepeatsOperand(&node, i) && !writtenAsOneToken(node.getChild(i))) return true;
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 // Takes operand into list as a new operand variable of the kind; returns the variable's name.
